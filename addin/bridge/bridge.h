@@ -1,0 +1,171 @@
+// The add-in's side of the host's callback interface: host calls with their
+// scratch arguments, working memory, the numbered messages, counted strings,
+// result arrays and row-pointer matrices.  Every other folder of the add-in
+// reaches the host only through these functions.
+#pragma once
+
+#include "bridge/xlcall.h"
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <initializer_list>
+
+namespace zantiq::bridge {
+
+// ==== Capacities =========================================================
+// The host's blocks were once sized in 16 bits; these capacities come from
+// that and are kept as the add-in's limits.  Larger inputs are refused
+// before anything is allocated, as a failed allocation would be.
+
+// A result array holds at most this many cells: (cells + 1) x 10 < 65536.
+constexpr std::size_t kMaxResultCells = 6552;
+// A range read into an FP block by a command holds at most this many cells.
+constexpr std::size_t kMaxRangeCells = 8191;
+// A custom fit takes at most this many parameters.
+constexpr std::size_t kMaxFitParameters = 90;
+
+// ==== Messages ===========================================================
+enum MessageId : int {
+    kMsgOutOfMemory = 0,
+    kMsgMemoryError = 1,
+    kMsgFreeError = 2,
+    kMsgNoActiveSheet = 3,
+    kMsgBadReference = 4,
+    kMsgOverlap = 5,
+    kMsgSingleCell = 6,
+    kMsgBadDialogInfo = 7,
+    kMsgMatrixNotSquare = 8,
+    kMsgPolyCurveFit = 9,
+    kMsgSmoothSG = 10,
+    kMsgSmoothWt = 11,
+    kMsgCubicSplines = 12,
+    kMsgCalcSpline = 13,
+    kMsgMODensity = 14,
+    kMsgTooFewPairs = 15,
+    kMsgNotAdjacentColumns = 16,
+    kMsgParameterRows = 17,
+    kMsgDefineMacroName = 18,
+    kMsgCheckMacroName = 19,
+    kMsgNoMacroReference = 20,
+    kMsgMacroNotNumber = 21,
+    kMsgTooManyParameters = 22,
+};
+
+// The text being shown: the longest message with its length byte and NUL
+// takes 81 bytes.
+constexpr std::size_t kMessageBufferBytes = 96;
+extern char MessageBuffer[kMessageBufferBytes];
+// "ZANTIQ.HLP!101", passed with every alert.
+extern XLOPER MessageHelpRef;
+// The module's instance handle, through which messages are loaded.
+extern HINSTANCE ModuleInstance;
+
+// Shows message `id` in the host's alert and returns once it is closed; an
+// identifier without a text shows nothing.
+void ShowMessage(int id);
+
+// Shows message `id` and returns ErrorResult: the one-line failure of a
+// worksheet function.
+XLOPER* ReportFailure(int id);
+
+// ==== Host calls (host_call.cpp, scratch.cpp) ============================
+// Calls host function `function` with `arguments`, the result going to
+// `result` (or nowhere when none); returns the host's code.  Empties the
+// scratch arena whatever the code.
+int HostCall(int function, XLOPER* result, std::initializer_list<XLOPER*> arguments);
+
+constexpr std::size_t kScratchBytes = 1024;
+
+// Takes `bytes` from the scratch arena, keeping the next offset even; none
+// when the request would pass the arena's end (the count then stays).
+void* ScratchAlloc(std::size_t bytes);
+void ScratchReset();
+std::size_t ScratchInUse();
+const void* ScratchStart();
+
+// Temporary argument values for one host call; none when the arena is full.
+XLOPER* ScratchNumber(double value);
+// `text` is a placeholder byte followed by NUL-terminated characters; the
+// placeholder becomes the character count's low byte.  Nothing is copied.
+XLOPER* ScratchString(char* text);
+XLOPER* ScratchBool(short flag);
+XLOPER* ScratchInt(short value);
+
+// ==== Memory (memory.cpp) ================================================
+// Where blocks come from.  Tests put a counting or failing allocator here;
+// none restores the heap.
+struct AllocMethods {
+    void* (*allocate)(std::size_t bytes, bool zeroFill);
+    void (*release)(void* block);
+};
+void SetAllocMethods(const AllocMethods* methods);
+
+// A block of `bytes` (at least one byte is taken), zero-filled on request;
+// none on failure, with no message.
+void* RawAlloc(std::size_t bytes, bool zeroFill);
+// A zero-filled block, or none after message 0.
+void* AllocBlock(std::size_t bytes);
+// Releases a block of RawAlloc or AllocBlock; none is ignored.
+void FreeBlock(void* block);
+
+// ==== Counted strings (counted_string.cpp) ===============================
+// The characters of a counted string: the length byte, then the text.
+inline unsigned CountedLength(const char* counted)
+{
+    return static_cast<unsigned char>(counted[0]);
+}
+// Copies the characters of `source` to `destination` with a NUL; returns
+// the count.
+unsigned CountedToText(char* destination, const char* source);
+// Appends the characters of `source` to the NUL-terminated `text`.  The
+// combined text must stay below 256 characters.
+char* AppendCounted(char* text, const char* source);
+// 0 when the two counted strings are the same ignoring the case of ASCII
+// letters, otherwise 1.
+int SameCounted(const char* first, const char* second);
+
+// A grid of counted strings stored in place, row after row, each cell
+// `width` bytes: the static text tables of the add-in.  A cell holds a
+// placeholder byte and its characters until PrepareTable writes the length.
+struct TextTable {
+    char* cells;
+    WORD rows;
+    WORD columns;
+    WORD width;
+};
+
+inline char* TableCell(const TextTable& table, unsigned row, unsigned column)
+{
+    return table.cells + (static_cast<std::size_t>(row) * table.columns + column) * table.width;
+}
+
+// ==== Results (result_array.cpp) =========================================
+// The one static #N/A that every worksheet function returns on failure.
+extern XLOPER ErrorResult;
+
+// True when a result of rows x columns cells is within the capacity;
+// otherwise message 0 has been shown.
+bool ResultFits(std::size_t rows, std::size_t columns);
+
+// One block: an xltypeMulti header carrying xlbitDLLFree, then the cells,
+// each of `type` with eight zero bytes as its value.  None after message 0.
+XLOPER* NewResultArray(WORD rows, WORD columns, WORD type);
+
+// Flips xlbitDLLFree in the value's type; returns the value.
+XLOPER* ToggleDllFree(XLOPER* value);
+
+// Releases a result array made by NewResultArray; ignores anything else,
+// ErrorResult above all.
+void ReleaseResult(XLOPER* value);
+
+// ==== Matrices (matrix.cpp) ==============================================
+// A table of `rows` pointers into `array`, one per row of `columns`
+// doubles; none after message 0.  The array stays the owner's.
+double** RowPointers(double* array, std::size_t rows, std::size_t columns);
+
+// A zeroed data block of rows x columns doubles with its row table; none
+// after message 0, with nothing left allocated.
+double** NewMatrix(std::size_t rows, std::size_t columns);
+void FreeMatrix(double** matrix);
+
+}  // namespace zantiq::bridge

@@ -1,0 +1,35 @@
+// Numbered messages: a text of the module's message table shown in the
+// host's error alert, with the add-in's help reference.
+#include "bridge/bridge.h"
+
+namespace zantiq::bridge {
+
+char MessageBuffer[kMessageBufferBytes];
+XLOPER MessageHelpRef;
+HINSTANCE ModuleInstance = nullptr;
+
+namespace {
+
+// The host's alert type of an error alert with an OK button.
+constexpr double kErrorAlert = 3;
+
+}  // namespace
+
+void ShowMessage(int id)
+{
+    if (id < 0)
+        return;
+    if (LoadString(ModuleInstance, static_cast<UINT>(id), MessageBuffer,
+                   static_cast<int>(kMessageBufferBytes)) == 0)
+        return;
+    HostCall(xlcAlert, nullptr,
+             {ScratchString(MessageBuffer), ScratchNumber(kErrorAlert), &MessageHelpRef});
+}
+
+XLOPER* ReportFailure(int id)
+{
+    ShowMessage(id);
+    return &ErrorResult;
+}
+
+}  // namespace zantiq::bridge

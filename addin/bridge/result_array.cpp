@@ -1,0 +1,73 @@
+// Result arrays: the answer of every worksheet function is one block that
+// holds the array header and its cells, marked for the add-in's release
+// hook; ErrorResult is the one static answer of a failure.
+#include "bridge/bridge.h"
+#include "zantiq.h"
+
+#include <cstring>
+
+namespace zantiq::bridge {
+
+XLOPER ErrorResult;
+
+bool ResultFits(std::size_t rows, std::size_t columns)
+{
+    // columns > max / rows is rows x columns > max, without the product.
+    if (rows != 0 && columns > kMaxResultCells / rows) {
+        ShowMessage(kMsgOutOfMemory);
+        return false;
+    }
+    return true;
+}
+
+XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
+{
+    std::size_t cells = static_cast<std::size_t>(rows) * columns;
+    if (cells > kMaxResultCells) {
+        ShowMessage(kMsgOutOfMemory);
+        return nullptr;
+    }
+    auto* header = static_cast<XLOPER*>(RawAlloc((cells + 1) * sizeof(XLOPER), false));
+    if (header == nullptr) {
+        ShowMessage(kMsgOutOfMemory);
+        return nullptr;
+    }
+    std::memset(header, 0, sizeof(XLOPER));
+    header->xltype = xltypeMulti | xlbitDLLFree;
+    header->val.array.lparray = header + 1;
+    header->val.array.rows = rows;
+    header->val.array.columns = columns;
+    for (std::size_t i = 0; i < cells; ++i) {
+        XLOPER* cell = header + 1 + i;
+        std::memset(cell, 0, sizeof(XLOPER));
+        cell->xltype = type;
+    }
+    return header;
+}
+
+XLOPER* ToggleDllFree(XLOPER* value)
+{
+    value->xltype ^= xlbitDLLFree;
+    return value;
+}
+
+void ReleaseResult(XLOPER* value)
+{
+    if (value == nullptr || value == &ErrorResult)
+        return;
+    if ((value->xltype & ~xlbitDLLFree) != xltypeMulti)
+        return;
+    FreeBlock(value);
+}
+
+}  // namespace zantiq::bridge
+
+using namespace zantiq;
+
+// The host hands back every result that carries xlbitDLLFree; the add-in
+// also releases its own arrays here after passing them to the host.
+ZANTIQ_EXPORT void XLAUTOFREE(XLOPER* value)
+{
+    bridge::ReleaseResult(value);
+    HeapCompact();
+}

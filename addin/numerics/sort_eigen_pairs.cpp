@@ -1,0 +1,22 @@
+// SortEigenPairs: a Shell sort of the eigenpairs by descending eigenvalue,
+// with the gaps n/2, n/4, ... 1.  Equal eigenvalues are never exchanged.
+#include "numerics/numerics.h"
+
+#include <utility>
+
+namespace zantiq::numerics {
+
+void SortEigenPairs(double** v, double* d, WORD n)
+{
+    for (int gap = n / 2; gap > 0; gap /= 2) {
+        for (int i = gap; i < n; ++i) {
+            for (int j = i - gap; j >= 0 && d[j] < d[j + gap]; j -= gap) {
+                std::swap(d[j], d[j + gap]);
+                for (int row = 0; row < n; ++row)
+                    std::swap(v[row][j], v[row][j + gap]);
+            }
+        }
+    }
+}
+
+}  // namespace zantiq::numerics

@@ -1,0 +1,57 @@
+// The few calls of the old Windows USER and KERNEL libraries that the add-in
+// makes, declared once so that the add-in's code calls them by those names,
+// plus the export marker of the add-in's entries.  Each platform build
+// provides the definitions (posix/ here); the message box is the host's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using HINSTANCE = void*;
+using HWND = void*;
+using HGLOBAL = void*;
+using UINT = unsigned int;
+
+#if defined(_WIN32)
+#define ZANTIQ_EXPORT extern "C"
+#else
+#define ZANTIQ_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+// Message-box styles and answers.
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_YESNO = 0x0004;
+constexpr UINT MB_ICONQUESTION = 0x0020;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Global-memory flags.
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+// Loads string `id` of the module's message table into `buffer`, at most
+// `bufferMax` - 1 characters and a NUL; returns the count copied, 0 when
+// there is no such string.
+int LoadString(HINSTANCE instance, UINT id, char* buffer, int bufferMax);
+
+// Formats like printf into `out` (at most 1024 bytes with the NUL); returns
+// the count written.
+int wsprintf(char* out, const char* format, ...);
+
+int lstrlen(const char* text);
+char* lstrcpy(char* destination, const char* source);
+char* lstrcat(char* destination, const char* source);
+
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
+void* GlobalLock(HGLOBAL block);
+int GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);  // none on success, the block on failure
+
+// Gives memory that the heap no longer holds back to the system.
+void HeapCompact();
+
+// The system's message box; its answer is one of the ID values above.
+extern "C" int MessageBox(HWND owner, const char* text, const char* caption, UINT style);

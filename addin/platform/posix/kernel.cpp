@@ -1,0 +1,72 @@
+// The KERNEL string and global-memory calls, and the USER formatter, over the
+// C library.
+#include "platform/platform.h"
+
+#include <malloc.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The formatter's output limit, with its NUL.
+constexpr std::size_t kFormatLimit = 1024;
+
+}  // namespace
+
+int wsprintf(char* out, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int written = std::vsnprintf(out, kFormatLimit, format, arguments);
+    va_end(arguments);
+    if (written < 0)
+        return 0;
+    return written < static_cast<int>(kFormatLimit) ? written : static_cast<int>(kFormatLimit) - 1;
+}
+
+int lstrlen(const char* text)
+{
+    return text == nullptr ? 0 : static_cast<int>(std::strlen(text));
+}
+
+char* lstrcpy(char* destination, const char* source)
+{
+    return std::strcpy(destination, source);
+}
+
+char* lstrcat(char* destination, const char* source)
+{
+    return std::strcat(destination, source);
+}
+
+// A global block is a plain heap block; locking yields its address.
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    return (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
+}
+
+void* GlobalLock(HGLOBAL block)
+{
+    return block;
+}
+
+int GlobalUnlock(HGLOBAL /*block*/)
+{
+    return 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL block)
+{
+    std::free(block);
+    return nullptr;
+}
+
+void HeapCompact()
+{
+    malloc_trim(0);
+}

@@ -1,0 +1,63 @@
+// The library's entry and exit.  LIBMAIN sets up the static values that the
+// rest of the add-in relies on and turns every static text table into
+// counted strings; WEP has nothing of its own to do.
+#include "dialogs/dialogs.h"
+#include "shell/shell.h"
+#include "zantiq.h"
+
+#include <cstring>
+
+namespace zantiq::shell {
+
+char ModuleNameText[] = "\x06ZANTIQ";
+char ManagerNameText[] = "\x15Zantiq Standalone DLL";
+char HelpReferenceText[] = "\x0EZANTIQ.HLP!101";
+char ModelMacroNameText[] = "\x0F!CustomFitMacro";
+
+namespace {
+
+void SetUpReference(XLOPER& reference, XLMREF& list)
+{
+    std::memset(&reference, 0, sizeof reference);
+    std::memset(&list, 0, sizeof list);
+    list.count = 1;
+    reference.xltype = xltypeRef;
+    reference.val.mref.lpmref = &list;
+}
+
+}  // namespace
+
+}  // namespace zantiq::shell
+
+using namespace zantiq;
+
+ZANTIQ_EXPORT int LIBMAIN(HINSTANCE instance, WORD /*dataSegment*/, WORD /*heapSize*/,
+                          char* /*commandLine*/)
+{
+    bridge::ErrorResult.xltype = xltypeErr;
+    bridge::ErrorResult.val.err = xlerrNA;
+    bridge::MessageHelpRef.xltype = xltypeStr;
+    bridge::MessageHelpRef.val.str = shell::HelpReferenceText;
+    shell::SetUpReference(dialogs::InputReference, dialogs::InputReferenceList);
+    shell::SetUpReference(dialogs::OutputReference, dialogs::OutputReferenceList);
+    bridge::ModuleInstance = instance;
+
+    const bridge::TextTable* tables[] = {
+        &shell::RegistrationTable,      &shell::MenuTable,
+        &dialogs::DiagonalizeDialog,    &dialogs::PolyFitDialog,
+        &dialogs::SplineFitDialog,      &dialogs::SGSmoothingDialog,
+        &dialogs::WtsSmoothingDialog,   &dialogs::MODensityDialog,
+        &dialogs::CalcSplineDialog,     &dialogs::AboutDialog,
+        &dialogs::CustomFitDialog,
+    };
+    for (const bridge::TextTable* table : tables)
+        shell::PrepareTable(*table);
+
+    bridge::ScratchReset();
+    return 1;
+}
+
+ZANTIQ_EXPORT int WEP(int /*exitKind*/)
+{
+    return 1;
+}

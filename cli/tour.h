@@ -1,0 +1,24 @@
+// The bundled tour: a script of narration and worksheet calls that shows
+// what the add-in does, run by "zantiq demo".
+//
+// Script lines: "# ..." is a comment; "say TEXT" prints TEXT; "open" loads
+// and opens the add-in; "registrations" lists what the host received;
+// "call FUNCTION ARG..." calls a worksheet function, an ARG naming a file
+// of the tour's folder when there is one.  An empty line prints one.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zantiq::cli {
+
+// Runs the tour at `scriptPath` with the add-in at `addinPath`; returns the
+// exit code.
+int RunTour(const std::string& scriptPath, const std::string& addinPath, std::ostream& out,
+            std::ostream& errors);
+
+// Splits a line into words; double quotes group words.
+bool SplitWords(const std::string& line, std::vector<std::string>& words);
+
+}  // namespace zantiq::cli

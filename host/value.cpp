@@ -1,0 +1,63 @@
+#include "host/value.h"
+
+#include <utility>
+
+namespace zantiq::host {
+
+Value Value::Number(double number)
+{
+    Value value;
+    value.kind = Kind::Number;
+    value.number = number;
+    return value;
+}
+
+Value Value::Text(std::string text)
+{
+    Value value;
+    value.kind = Kind::Text;
+    value.text = std::move(text);
+    return value;
+}
+
+Value Value::Boolean(bool flag)
+{
+    Value value;
+    value.kind = Kind::Boolean;
+    value.boolean = flag;
+    return value;
+}
+
+Value Value::Error(std::uint16_t code)
+{
+    Value value;
+    value.kind = Kind::Error;
+    value.error = code;
+    return value;
+}
+
+Value Value::Array(std::size_t rows, std::size_t columns, std::vector<Value> cells)
+{
+    Value value;
+    value.kind = Kind::Array;
+    value.rows = rows;
+    value.columns = columns;
+    value.cells = std::move(cells);
+    return value;
+}
+
+std::string ErrorName(std::uint16_t code)
+{
+    switch (code) {
+    case 0: return "#NULL!";
+    case 7: return "#DIV/0!";
+    case 15: return "#VALUE!";
+    case 23: return "#REF!";
+    case 29: return "#NAME?";
+    case 36: return "#NUM!";
+    case 42: return "#N/A";
+    default: return "#ERR" + std::to_string(code) + "!";
+    }
+}
+
+}  // namespace zantiq::host

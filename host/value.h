@@ -1,0 +1,40 @@
+// The stand-in host's own cell values: what a worksheet cell or a formula
+// argument holds, independent of the add-in's records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zantiq::host {
+
+struct Value {
+    enum class Kind { Empty, Number, Text, Boolean, Error, Array };
+
+    Kind kind = Kind::Empty;
+    double number = 0.0;
+    std::string text;
+    bool boolean = false;
+    std::uint16_t error = 0;
+    // An array: rows x columns cells, row after row.
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    std::vector<Value> cells;
+
+    static Value Empty() { return {}; }
+    static Value Number(double number);
+    static Value Text(std::string text);
+    static Value Boolean(bool flag);
+    static Value Error(std::uint16_t code);
+    static Value Array(std::size_t rows, std::size_t columns, std::vector<Value> cells);
+
+    bool IsError() const { return kind == Kind::Error; }
+    bool IsArray() const { return kind == Kind::Array; }
+    const Value& At(std::size_t row, std::size_t column) const { return cells[row * columns + column]; }
+};
+
+// The host's name of an error code: "#N/A", "#VALUE!", ...
+std::string ErrorName(std::uint16_t code);
+
+}  // namespace zantiq::host
