@@ -1,0 +1,278 @@
+// DIAGONALIZE and its eigen-solver: the argument checks, the hand-made
+// cases with known answers, properties on random symmetric matrices, the
+// matrices that would divide 0 by 0 or never come to rest, and every
+// allocation failing in turn.
+#include "numerics/numerics.h"
+#include "tests/support/addin_fixture.h"
+
+#include <cmath>
+#include <random>
+
+namespace zantiq::testing {
+namespace {
+
+using bridge::ErrorResult;
+
+class DiagonalizeTest : public AddinTest {
+protected:
+    // Diagonalizes `values` (n x n, row after row) and keeps the answer.
+    XLOPER* Run(WORD n, const std::vector<double>& values)
+    {
+        FpArgument matrix(n, n, values);
+        return DIAGONALIZE(matrix.get());
+    }
+};
+
+TEST_F(DiagonalizeTest, NonSquareOrEmptyArgumentShowsMessage8)
+{
+    FpArgument wide(2, 3, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(DIAGONALIZE(wide.get()), &ErrorResult);
+    ExpectOneMessage(bridge::kMsgMatrixNotSquare);
+    EXPECT_EQ(ErrorResult.xltype, xltypeErr);
+    EXPECT_EQ(ErrorResult.val.err, xlerrNA);
+
+    FpArgument empty(0, 0);
+    EXPECT_EQ(DIAGONALIZE(empty.get()), &ErrorResult);
+    ExpectOneMessage(bridge::kMsgMatrixNotSquare);
+}
+
+TEST_F(DiagonalizeTest, OneByOneGivesOneAboveTheValue)
+{
+    XLOPER* result = Run(1, {5});
+    ASSERT_NE(result, &ErrorResult);
+    EXPECT_EQ(result->xltype, xltypeMulti | xlbitDLLFree);
+    EXPECT_EQ(result->val.array.rows, 2);
+    EXPECT_EQ(result->val.array.columns, 1);
+    EXPECT_EQ(Number(result, 0, 0), 1.0);
+    EXPECT_EQ(Number(result, 1, 0), 5.0);
+    XLAUTOFREE(result);
+}
+
+TEST_F(DiagonalizeTest, DiagonalMatrixMakesNoRotationAndSortsDescending)
+{
+    double values[] = {1, 0, 0, 3};
+    double* a[] = {values, values + 2};
+    double vectors[4];
+    double* v[] = {vectors, vectors + 2};
+    double d[2];
+    EXPECT_EQ(numerics::JacobiEigen(a, v, d, 2), 0);
+    EXPECT_EQ(d[0], 3.0);
+    EXPECT_EQ(d[1], 1.0);
+    EXPECT_EQ(vectors[0], 0.0);
+    EXPECT_EQ(vectors[2], 1.0);  // column (0, 1) with 3
+    EXPECT_EQ(vectors[1], 1.0);
+    EXPECT_EQ(vectors[3], 0.0);  // column (1, 0) with 1
+}
+
+TEST_F(DiagonalizeTest, EqualDiagonalTakesTheFortyFiveDegreeRotationExactly)
+{
+    double values[] = {2, 1, 1, 2};
+    double* a[] = {values, values + 2};
+    double vectors[4];
+    double* v[] = {vectors, vectors + 2};
+    double d[2];
+    EXPECT_EQ(numerics::JacobiEigen(a, v, d, 2), 1);
+    EXPECT_NEAR(d[0], 3.0, 4e-16 * 3);
+    EXPECT_NEAR(d[1], 1.0, 4e-16);
+    const double root = std::sqrt(0.5);
+    EXPECT_NEAR(vectors[0], root, 1e-16);
+    EXPECT_NEAR(vectors[2], root, 1e-16);
+    EXPECT_NEAR(vectors[1], root, 1e-16);
+    EXPECT_NEAR(vectors[3], -root, 1e-16);
+}
+
+TEST_F(DiagonalizeTest, OnlyTheUpperTriangleIsRead)
+{
+    XLOPER* first = Run(3, {4, 1, 2, 99, 3, 0.5, -7, 1e9, 1});
+    XLOPER* second = Run(3, {4, 1, 2, 0, 3, 0.5, 0, 0, 1});
+    ASSERT_NE(first, &ErrorResult);
+    ASSERT_NE(second, &ErrorResult);
+    for (unsigned i = 0; i < 12; ++i)
+        EXPECT_EQ(first->val.array.lparray[i].val.num, second->val.array.lparray[i].val.num);
+    XLAUTOFREE(first);
+    XLAUTOFREE(second);
+}
+
+TEST_F(DiagonalizeTest, AllZeroMatrixGivesIdentityAndZeros)
+{
+    XLOPER* result = Run(3, std::vector<double>(9, 0.0));
+    ASSERT_NE(result, &ErrorResult);
+    for (unsigned i = 0; i < 3; ++i) {
+        for (unsigned j = 0; j < 3; ++j)
+            EXPECT_EQ(Number(result, i, j), i == j ? 1.0 : 0.0);
+        EXPECT_EQ(Number(result, 3, i), 0.0);
+        EXPECT_FALSE(std::isnan(Number(result, 3, i)));
+    }
+    XLAUTOFREE(result);
+}
+
+// This matrix flips the sign of its off-diagonal residue at every sweep and
+// never has a quiet one; the sweep limit ends it with what was reached.
+TEST_F(DiagonalizeTest, CyclingMatrixEndsAtTheSweepLimit)
+{
+    const double low = 3.0 - std::ldexp(1.0, -51);
+    const double off = 3.0 * std::ldexp(1.0, -57);
+    double values[] = {3.0, off, off, low};
+    double* a[] = {values, values + 2};
+    double vectors[4];
+    double* v[] = {vectors, vectors + 2};
+    double d[2];
+    EXPECT_EQ(numerics::JacobiEigen(a, v, d, 2), numerics::kMaxJacobiSweeps) << "one rotation a sweep";
+
+    XLOPER* result = Run(2, {3.0, off, off, low});
+    ASSERT_NE(result, &ErrorResult);
+    EXPECT_NEAR(Number(result, 2, 0), 3.0, 1e-15);
+    EXPECT_NEAR(Number(result, 2, 1), 3.0, 1e-15);
+    EXPECT_GE(Number(result, 2, 0), Number(result, 2, 1));
+    XLAUTOFREE(result);
+}
+
+TEST_F(DiagonalizeTest, ValueThatIsNotFiniteIsRefused)
+{
+    for (double bad : {NAN, INFINITY, -INFINITY}) {
+        EXPECT_EQ(Run(2, {1, bad, bad, 2}), &ErrorResult);
+        ExpectOneMessage(bridge::kMsgMatrixNotSquare);
+    }
+    // Below the diagonal nothing is read, so nothing there is refused.
+    XLOPER* result = Run(2, {1, 0, NAN, 2});
+    ASSERT_NE(result, &ErrorResult);
+    XLAUTOFREE(result);
+}
+
+TEST_F(DiagonalizeTest, LargestOrderIs80)
+{
+    std::vector<double> values(81 * 81, 0.0);
+    EXPECT_EQ(Run(81, values), &ErrorResult);
+    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    EXPECT_EQ(AllocationCount(), 0) << "refused before anything was allocated";
+
+    values.resize(80 * 80);
+    for (unsigned i = 0; i < 80; ++i)
+        values[i * 80 + i] = i;
+    XLOPER* result = Run(80, values);
+    ASSERT_NE(result, &ErrorResult);
+    EXPECT_EQ(result->val.array.rows, 81);
+    EXPECT_EQ(Number(result, 80, 0), 79.0);
+    XLAUTOFREE(result);
+}
+
+// Properties on random symmetric matrices of orders 1 to 20, and on
+// matrices with repeated eigenvalues built from a chosen spectrum.
+std::vector<double> RandomSymmetric(unsigned n, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> entry(-10.0, 10.0);
+    std::vector<double> a(n * n);
+    for (unsigned r = 0; r < n; ++r) {
+        for (unsigned c = r; c < n; ++c)
+            a[r * n + c] = a[c * n + r] = entry(random);
+    }
+    return a;
+}
+
+// Q diag(spectrum) Q^T for a random orthogonal Q (Gram-Schmidt).
+std::vector<double> WithSpectrum(const std::vector<double>& spectrum, std::mt19937& random)
+{
+    unsigned n = static_cast<unsigned>(spectrum.size());
+    std::normal_distribution<double> normal;
+    std::vector<double> q(n * n);
+    for (double& x : q)
+        x = normal(random);
+    for (unsigned j = 0; j < n; ++j) {
+        for (unsigned k = 0; k < j; ++k) {
+            double dot = 0;
+            for (unsigned i = 0; i < n; ++i)
+                dot += q[i * n + j] * q[i * n + k];
+            for (unsigned i = 0; i < n; ++i)
+                q[i * n + j] -= dot * q[i * n + k];
+        }
+        double norm = 0;
+        for (unsigned i = 0; i < n; ++i)
+            norm += q[i * n + j] * q[i * n + j];
+        for (unsigned i = 0; i < n; ++i)
+            q[i * n + j] /= std::sqrt(norm);
+    }
+    std::vector<double> a(n * n, 0.0);
+    for (unsigned r = 0; r < n; ++r)
+        for (unsigned c = 0; c < n; ++c)
+            for (unsigned k = 0; k < n; ++k)
+                a[r * n + c] += q[r * n + k] * spectrum[k] * q[c * n + k];
+    return a;
+}
+
+void ExpectEigenDecomposition(const std::vector<double>& a, unsigned n, const XLOPER* result)
+{
+    double scale = 1.0;
+    for (double x : a)
+        scale = std::max(scale, std::fabs(x));
+    const double tolerance = 64 * n * 2.220446049250313e-16;
+    for (unsigned j = 0; j < n; ++j) {
+        double lambda = Number(result, n, j);
+        if (j > 0) {
+            EXPECT_LE(lambda, Number(result, n, j - 1)) << "eigenvalues descend";
+        }
+        for (unsigned k = 0; k < n; ++k) {
+            double dot = 0;
+            for (unsigned i = 0; i < n; ++i)
+                dot += Number(result, i, j) * Number(result, i, k);
+            EXPECT_NEAR(dot, j == k ? 1.0 : 0.0, tolerance) << "columns " << j << ", " << k;
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            double av = 0;
+            for (unsigned k = 0; k < n; ++k)
+                av += a[i * n + k] * Number(result, k, j);
+            EXPECT_NEAR(av, lambda * Number(result, i, j), tolerance * scale) << "A v = lambda v";
+        }
+    }
+}
+
+TEST_F(DiagonalizeTest, RandomSymmetricMatricesDecompose)
+{
+    std::mt19937 random(20261220);
+    for (unsigned n = 1; n <= 20; ++n) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        std::vector<double> a = RandomSymmetric(n, random);
+        XLOPER* result = Run(static_cast<WORD>(n), a);
+        ASSERT_NE(result, &ErrorResult);
+        ExpectEigenDecomposition(a, n, result);
+        XLAUTOFREE(result);
+    }
+}
+
+TEST_F(DiagonalizeTest, RepeatedEigenvaluesAreFound)
+{
+    std::mt19937 random(7);
+    const std::vector<std::vector<double>> spectra = {
+        {2, 2, 2}, {5, 5, -1, -1}, {1, 1, 1, 0, 0, 3}, {1e-3, 1e3, 1e3, 1e-3, 7},
+    };
+    for (const auto& spectrum : spectra) {
+        unsigned n = static_cast<unsigned>(spectrum.size());
+        std::vector<double> a = WithSpectrum(spectrum, random);
+        XLOPER* result = Run(static_cast<WORD>(n), a);
+        ASSERT_NE(result, &ErrorResult);
+        std::vector<double> expected = spectrum;
+        std::sort(expected.rbegin(), expected.rend());
+        for (unsigned j = 0; j < n; ++j)
+            EXPECT_NEAR(Number(result, n, j), expected[j], 1e-12 * 1e3);
+        ExpectEigenDecomposition(a, n, result);
+        XLAUTOFREE(result);
+    }
+}
+
+TEST_F(DiagonalizeTest, HueckelButadieneHasTheGoldenSpectrum)
+{
+    XLOPER* result = Run(4, {0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0});
+    ASSERT_NE(result, &ErrorResult);
+    const double phi = (1 + std::sqrt(5.0)) / 2;
+    const double expected[] = {phi, phi - 1, 1 - phi, -phi};
+    for (unsigned j = 0; j < 4; ++j)
+        EXPECT_NEAR(Number(result, 4, j), expected[j], 1e-14);
+    XLAUTOFREE(result);
+}
+
+TEST_F(DiagonalizeTest, EveryAllocationFailureIsCleanlyRefused)
+{
+    ExpectCleanAllocationFailures([this] { return Run(3, {2, 1, 0, 1, 2, 1, 0, 1, 2}); });
+}
+
+}  // namespace
+}  // namespace zantiq::testing

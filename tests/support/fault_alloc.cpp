@@ -1,0 +1,111 @@
+#include "tests/support/fault_alloc.h"
+
+#include "bridge/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace zantiq::testing {
+
+namespace {
+
+constexpr std::uint64_t kGuard = 0x5A17C0DE5A17C0DEull;
+constexpr unsigned char kJunk = 0xA5;
+constexpr unsigned char kFreed = 0xDD;
+
+struct BlockHeader {
+    std::size_t size;
+    std::uint64_t guard;
+};
+
+long Live = 0;
+long Count = 0;
+long Countdown = 0;
+bool Persistent = false;
+bool Fired = false;
+
+void* CountingAllocate(std::size_t bytes, bool zeroFill)
+{
+    ++Count;
+    if (Countdown > 0 && --Countdown == 0) {
+        Fired = true;
+        if (Persistent)
+            Countdown = 1;
+        AllocationFaultBreakpoint();
+        return nullptr;
+    }
+    auto* raw = static_cast<unsigned char*>(std::malloc(sizeof(BlockHeader) + bytes + sizeof kGuard));
+    if (raw == nullptr)
+        return nullptr;
+    BlockHeader header{bytes, kGuard};
+    std::memcpy(raw, &header, sizeof header);
+    unsigned char* block = raw + sizeof(BlockHeader);
+    std::memset(block, zeroFill ? 0 : kJunk, bytes);
+    std::memcpy(block + bytes, &kGuard, sizeof kGuard);
+    ++Live;
+    return block;
+}
+
+void CountingRelease(void* pointer)
+{
+    auto* block = static_cast<unsigned char*>(pointer);
+    unsigned char* raw = block - sizeof(BlockHeader);
+    BlockHeader header;
+    std::memcpy(&header, raw, sizeof header);
+    std::uint64_t tail;
+    std::memcpy(&tail, block + header.size, sizeof tail);
+    EXPECT_EQ(header.guard, kGuard) << "a block's leading guard was overwritten";
+    EXPECT_EQ(tail, kGuard) << "a block was written past its end";
+    std::memset(raw, kFreed, sizeof(BlockHeader) + header.size + sizeof kGuard);
+    std::free(raw);
+    --Live;
+}
+
+constexpr bridge::AllocMethods kCountingMethods = {CountingAllocate, CountingRelease};
+
+}  // namespace
+
+void InstallCountingAllocator()
+{
+    Live = 0;
+    Count = 0;
+    Countdown = 0;
+    Fired = false;
+    bridge::SetAllocMethods(&kCountingMethods);
+}
+
+void RemoveCountingAllocator()
+{
+    bridge::SetAllocMethods(nullptr);
+}
+
+void FailAllocation(long n, bool persistent)
+{
+    Countdown = n;
+    Persistent = persistent;
+    Fired = false;
+}
+
+bool AllocationFaultFired()
+{
+    return Fired;
+}
+
+long LiveBlocks()
+{
+    return Live;
+}
+
+long AllocationCount()
+{
+    return Count;
+}
+
+void AllocationFaultBreakpoint()
+{
+}
+
+}  // namespace zantiq::testing
