@@ -328,12 +328,14 @@ int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments)
         if (failPersistent_)
             failCountdown_ = 1;
         record.code = xlretFailed;
-        calls_.push_back(record);
+        if (recordCalls)
+            calls_.push_back(record);
         return xlretFailed;
     }
     if (count < 0 || count > 30 || (count > 0 && arguments == nullptr)) {
         record.code = xlretInvCount;
-        calls_.push_back(record);
+        if (recordCalls)
+            calls_.push_back(record);
         return record.code;
     }
     int code;
@@ -346,7 +348,8 @@ int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments)
     default: code = xlretInvXlfn; break;
     }
     record.code = code;
-    calls_.push_back(record);
+    if (recordCalls)
+        calls_.push_back(record);
     return code;
 }
 

@@ -88,6 +88,8 @@ public:
     std::deque<int> messageBoxAnswers;
     std::vector<std::string> messageBoxTexts;
 
+    // Whether callbacks are logged in Calls() (off for long benchmark runs).
+    bool recordCalls = true;
     const std::vector<CallRecord>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 

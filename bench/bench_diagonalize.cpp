@@ -1,0 +1,48 @@
+// DIAGONALIZE at orders 10, 40 and 80 (its largest), and one host call's
+// round trip through the callback.
+#include "bench/bench_support.h"
+#include "bridge/bridge.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+namespace zantiq::bench {
+namespace {
+
+void BM_Diagonalize(benchmark::State& state)
+{
+    BenchHost();
+    WORD n = static_cast<WORD>(state.range(0));
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    std::vector<double> matrix(static_cast<std::size_t>(n) * n);
+    for (WORD r = 0; r < n; ++r)
+        for (WORD c = r; c < n; ++c)
+            matrix[r * n + c] = matrix[c * n + r] = entry(random);
+    FpBlock argument(n, n);
+    for (auto _ : state) {
+        // The function works on its argument in place, so each run gets a fresh copy.
+        std::copy(matrix.begin(), matrix.end(), argument.values());
+        XLOPER* result = DIAGONALIZE(argument.get());
+        benchmark::DoNotOptimize(result);
+        XLAUTOFREE(result);
+    }
+}
+BENCHMARK(BM_Diagonalize)->Arg(10)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
+
+void BM_HostCallRoundTrip(benchmark::State& state)
+{
+    BenchHost();
+    for (auto _ : state) {
+        XLOPER result;
+        int code = bridge::HostCall(xlCoerce, &result, {bridge::ScratchNumber(2), bridge::ScratchInt(xltypeInt)});
+        benchmark::DoNotOptimize(code);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_HostCallRoundTrip);
+
+}  // namespace
+}  // namespace zantiq::bench

@@ -1,0 +1,28 @@
+// The benchmarks' host: the add-in linked into the program, started and
+// opened once, with the callback log off.
+#pragma once
+
+#include "host/host.h"
+#include "zantiq.h"
+
+#include <memory>
+#include <vector>
+
+namespace zantiq::bench {
+
+host::Host& BenchHost();
+
+// An FP block of rows x columns doubles the caller fills.
+class FpBlock {
+public:
+    FpBlock(WORD rows, WORD columns);
+    FP* get() { return reinterpret_cast<FP*>(storage_.data()); }
+    double* values() { return FpValues(get()); }
+    std::size_t size() const { return static_cast<std::size_t>(get_const()->rows) * get_const()->columns; }
+
+private:
+    const FP* get_const() const { return reinterpret_cast<const FP*>(storage_.data()); }
+    std::vector<double> storage_;
+};
+
+}  // namespace zantiq::bench

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: once as built for use, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, and
+# the benchmarks once each as a smoke test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+echo "== Build and test" >&2
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
+
+echo "== The same suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer" >&2
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZANTIQ_SANITIZE=ON -DZANTIQ_BENCHMARKS=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest -j "$jobs" --output-on-failure --timeout 600)
+
+echo "== Benchmarks, one short run" >&2
+build/bin/zantiq_bench --benchmark_min_time=0.01 >/dev/null
+echo "All tests passed." >&2

@@ -1,0 +1,209 @@
+// Working memory, numbered messages, counted strings, result arrays and
+// row-pointer matrices.
+#include "tests/support/addin_fixture.h"
+
+#include <cstring>
+
+namespace zantiq::testing {
+namespace {
+
+using namespace zantiq::bridge;
+
+using BridgeTest = AddinTest;
+
+TEST_F(BridgeTest, ShowMessageShowsTheTextWithItsLengthAndHelpReference)
+{
+    ShowMessage(kMsgMatrixNotSquare);
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    const host::Alert& alert = host.Alerts()[0];
+    EXPECT_EQ(alert.text, "Symmetric matrix must be square");
+    EXPECT_EQ(alert.lengthByte, 31u);
+    EXPECT_EQ(alert.type, 3);
+    EXPECT_EQ(alert.helpReference, "ZANTIQ.HLP!101");
+}
+
+TEST_F(BridgeTest, IdentifierWithoutTextShowsNothing)
+{
+    for (int id : {23, 99, -1}) {
+        ShowMessage(id);
+        EXPECT_TRUE(host.Alerts().empty()) << "id " << id;
+    }
+}
+
+TEST_F(BridgeTest, EveryMessageFitsTheBufferWithItsLengthByte)
+{
+    for (int id = 0; id <= 22; ++id) {
+        ShowMessage(id);
+        ASSERT_EQ(host.Alerts().size(), 1u) << "id " << id;
+        EXPECT_EQ(host.Alerts()[0].lengthByte, MessageText(id).size());
+        EXPECT_FALSE(MessageText(id).empty());
+        host.ClearAlerts();
+    }
+    ShowMessage(kMsgBadReference);
+    EXPECT_EQ(host.Alerts()[0].lengthByte + 2, 81u) << "the longest text with length byte and NUL";
+}
+
+TEST_F(BridgeTest, ReportFailureShowsTheMessageAndAnswersErrorResult)
+{
+    EXPECT_EQ(ReportFailure(kMsgPolyCurveFit), &ErrorResult);
+    ExpectOneMessage(kMsgPolyCurveFit);
+}
+
+TEST_F(BridgeTest, AllocBlockIsZeroFilledAndFailsWithMessage0)
+{
+    auto* block = static_cast<unsigned char*>(AllocBlock(100));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(block[i], 0);
+    FreeBlock(block);
+
+    FailAllocation(1);
+    EXPECT_EQ(AllocBlock(16), nullptr);
+    ExpectOneMessage(kMsgOutOfMemory);
+
+    FailAllocation(1);
+    EXPECT_EQ(RawAlloc(16, true), nullptr);
+    EXPECT_TRUE(host.Alerts().empty()) << "RawAlloc shows nothing";
+
+    void* empty = AllocBlock(0);
+    EXPECT_NE(empty, nullptr) << "an empty request is not a failure";
+    FreeBlock(empty);
+    FreeBlock(nullptr);
+}
+
+TEST_F(BridgeTest, SameCountedIgnoresCaseOfLettersOnly)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        int expected;
+    };
+    const Case cases[] = {
+        {"\x0B" "Diagonalize", "\x0B" "dIAGONALIZE", 0},
+        {"\x0B" "Diagonalize", "\x0A" "Diagonaliz", 1},
+        {"\x03" "a[b", "\x03" "A{B", 1},  // '[' and '{' are not letters
+        {"\x00", "\x00", 0},
+        {"\x02" "ab", "\x02" "ac", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameCounted(c.first, c.second), c.expected) << c.first + 1 << " / " << c.second + 1;
+
+    // Strings of up to 255 characters compare in full.
+    std::string a(256, 'q');
+    std::string b = a;
+    a[0] = b[0] = static_cast<char>(255);
+    b[255] = 'r';
+    EXPECT_EQ(SameCounted(a.c_str(), b.c_str()), 1);
+}
+
+TEST_F(BridgeTest, CountedToTextAndAppendCounted)
+{
+    const char counted[] = "\x0C" "twelve chars";
+    char text[64] = "twenty-six characters here";
+    ASSERT_EQ(std::strlen(text), 26u);
+    AppendCounted(text, counted);
+    EXPECT_EQ(std::strlen(text), 38u);
+    EXPECT_STREQ(text, "twenty-six characters heretwelve chars");
+
+    char copy[16];
+    EXPECT_EQ(CountedToText(copy, counted), 12u);
+    EXPECT_STREQ(copy, "twelve chars");
+}
+
+TEST_F(BridgeTest, NewResultArrayIsOneBlockOfZeroNumbers)
+{
+    struct Shape {
+        WORD rows;
+        WORD columns;
+    };
+    for (Shape shape : {Shape{3, 2}, Shape{1, 1}}) {
+        XLOPER* result = NewResultArray(shape.rows, shape.columns, xltypeNum);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->xltype, xltypeMulti | xlbitDLLFree);
+        EXPECT_EQ(result->val.array.lparray, result + 1) << "cells right behind the header";
+        EXPECT_EQ(result->val.array.rows, shape.rows);
+        EXPECT_EQ(result->val.array.columns, shape.columns);
+        for (unsigned i = 0; i < shape.rows * shape.columns; ++i) {
+            EXPECT_EQ(result->val.array.lparray[i].xltype, xltypeNum);
+            EXPECT_EQ(result->val.array.lparray[i].val.num, 0.0);
+        }
+        EXPECT_EQ(LiveBlocks(), 1);
+        XLAUTOFREE(result);
+        EXPECT_EQ(LiveBlocks(), 0);
+    }
+}
+
+TEST_F(BridgeTest, ResultCapacityIs6552Cells)
+{
+    EXPECT_TRUE(ResultFits(81, 80));
+    EXPECT_TRUE(ResultFits(1638, 4));
+    EXPECT_TRUE(ResultFits(kMaxResultCells, 1));
+    EXPECT_TRUE(host.Alerts().empty());
+    EXPECT_FALSE(ResultFits(82, 81));
+    ExpectOneMessage(kMsgOutOfMemory);
+    EXPECT_FALSE(ResultFits(static_cast<std::size_t>(1) << 40, static_cast<std::size_t>(1) << 40))
+        << "the product must not wrap";
+    ExpectOneMessage(kMsgOutOfMemory);
+
+    EXPECT_EQ(NewResultArray(2, 3277, xltypeNum), nullptr);
+    ExpectOneMessage(kMsgOutOfMemory);
+    EXPECT_EQ(AllocationCount(), 0);
+    FailAllocation(1);
+    EXPECT_EQ(NewResultArray(2, 2, xltypeNum), nullptr);
+    ExpectOneMessage(kMsgOutOfMemory);
+}
+
+TEST_F(BridgeTest, ErrorResultIsNeverReleased)
+{
+    XLAUTOFREE(&ErrorResult);
+    XLAUTOFREE(nullptr);
+    EXPECT_EQ(ErrorResult.xltype, xltypeErr);
+    EXPECT_EQ(ErrorResult.val.err, xlerrNA);
+}
+
+TEST_F(BridgeTest, ToggleDllFreeFlipsOnlyThatBit)
+{
+    XLOPER* result = NewResultArray(1, 2, xltypeNum);
+    EXPECT_EQ(ToggleDllFree(result)->xltype, xltypeMulti);
+    EXPECT_EQ(ToggleDllFree(result)->xltype, xltypeMulti | xlbitDLLFree);
+    ToggleDllFree(result);
+    XLAUTOFREE(result);  // released without the bit as well
+    EXPECT_EQ(LiveBlocks(), 0);
+}
+
+TEST_F(BridgeTest, RowPointersViewTheArgumentInPlace)
+{
+    FpArgument matrix(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    double** rows = RowPointers(matrix.values(), 3, 3);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(reinterpret_cast<char*>(rows[1]) - reinterpret_cast<char*>(rows[0]), 24);
+    rows[2][1] = -8;
+    EXPECT_EQ(matrix.values()[7], -8);
+    FreeBlock(rows);
+
+    FailAllocation(1);
+    EXPECT_EQ(RowPointers(matrix.values(), 3, 3), nullptr);
+    ExpectOneMessage(kMsgOutOfMemory);
+}
+
+TEST_F(BridgeTest, MatrixIsTwoBlocksReleasedTogether)
+{
+    double** matrix = NewMatrix(4, 4);
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(AllocationCount(), 2);
+    EXPECT_EQ(matrix[3] - matrix[0], 12);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(matrix[0][i], 0.0);
+    FreeMatrix(matrix);
+    EXPECT_EQ(LiveBlocks(), 0);
+
+    for (long failing : {1L, 2L}) {
+        FailAllocation(failing);
+        EXPECT_EQ(NewMatrix(4, 4), nullptr);
+        ExpectOneMessage(kMsgOutOfMemory);
+        EXPECT_EQ(LiveBlocks(), 0) << "nothing left when allocation " << failing << " fails";
+    }
+}
+
+}  // namespace
+}  // namespace zantiq::testing

@@ -1,0 +1,143 @@
+// The zantiq command end to end: its output, its alerts on standard error,
+// and its exit codes.
+#include "cli/cells.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace zantiq::testing {
+namespace {
+
+struct CommandRun {
+    std::string out;
+    std::string err;
+    int code = -1;
+};
+
+// Runs the command with `arguments` (shell words), capturing both streams.
+CommandRun Zantiq(const std::string& arguments)
+{
+    // Tests run in parallel processes, so each run has its own file.
+    std::string errPath = ::testing::TempDir() + "zantiq_stderr_XXXXXX";
+    int descriptor = mkstemp(errPath.data());
+    if (descriptor >= 0)
+        close(descriptor);
+    std::string command = std::string(ZANTIQ_CLI_PATH) + " " + arguments + " 2>" + errPath;
+    CommandRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 4096> buffer;
+    std::size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), got);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (FILE* err = fopen(errPath.c_str(), "r")) {
+        while ((got = fread(buffer.data(), 1, buffer.size(), err)) > 0)
+            run.err.append(buffer.data(), got);
+        fclose(err);
+    }
+    std::remove(errPath.c_str());
+    return run;
+}
+
+TEST(Cli, CallPrintsTheAnswerAsCsv)
+{
+    struct Case {
+        const char* arguments;
+        const char* out;
+        const char* err;
+        int code;
+    };
+    const Case cases[] = {
+        {"call Diagonalize 5", "1\n5\n", "", 0},
+        {"call diagonalize \"1,0;0,3\"", "0,1\n1,0\n3,1\n", "", 0},
+        {"call Diagonalize \"2,1;1,2\"",
+         "0.7071067811865476,0.7071067811865476\n0.7071067811865476,-0.7071067811865476\n"
+         "3.0000000000000004,1.0000000000000002\n", "", 0},
+        {"call Diagonalize \"1,2,3;4,5,6\"", "#N/A\n", "alert: Symmetric matrix must be square\n", 1},
+        {"call Diagonalize \"1,x;x,1\"", "#VALUE!\n",
+         "zantiq: Diagonalize: argument 1 holds a cell that is not a number (row 1, column 2)\n", 1},
+        {"call Diagonalize", "#VALUE!\n", "zantiq: Diagonalize takes 1 arguments, not 0\n", 1},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Zantiq(c.arguments);
+        EXPECT_EQ(run.out, c.out) << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+        EXPECT_EQ(run.code, c.code) << c.arguments;
+    }
+}
+
+TEST(Cli, CsvFilesAreRead)
+{
+    CommandRun run = Zantiq("call Diagonalize " ZANTIQ_EXAMPLES_DIR "/butadiene.csv");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_NE(run.out.find("1.618033988749"), std::string::npos) << run.out;
+}
+
+TEST(Cli, UsageErrorsExitWithTwo)
+{
+    for (const char* arguments : {"call NoSuchFunction 1", "frobnicate", "--xll /nonexistent/ZANTIQ.XLL call Diagonalize 1"}) {
+        CommandRun run = Zantiq(arguments);
+        EXPECT_EQ(run.code, 2) << arguments;
+        EXPECT_FALSE(run.err.empty()) << arguments;
+        EXPECT_TRUE(run.out.empty()) << arguments;
+    }
+}
+
+TEST(Cli, TourRunsToTheEnd)
+{
+    CommandRun run = Zantiq("demo");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("=Diagonalize(butadiene.csv)"), std::string::npos);
+    EXPECT_NE(run.out.find("Diagonalize    RK    Diagonalize"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(Cells, NumbersPrintInTheirShortestExactForm)
+{
+    struct Case {
+        double number;
+        const char* text;
+    };
+    const Case cases[] = {{0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"}, {-2, "-2"}, {1e300, "1e+300"},
+                          {5e-324, "5e-324"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(cli::FormatNumber(c.number), c.text);
+        EXPECT_EQ(std::strtod(cli::FormatNumber(c.number).c_str(), nullptr), c.number);
+    }
+}
+
+TEST(Cells, InlineMatricesAndCsvParse)
+{
+    host::Value value;
+    std::string error;
+    ASSERT_TRUE(cli::ParseArgument("2,1;1,,2", value, error));
+    ASSERT_TRUE(value.IsArray());
+    EXPECT_EQ(value.rows, 2u);
+    EXPECT_EQ(value.columns, 3u);
+    EXPECT_EQ(value.At(1, 1).kind, host::Value::Kind::Empty);
+    EXPECT_EQ(value.At(0, 2).kind, host::Value::Kind::Empty) << "ragged rows are padded";
+
+    ASSERT_TRUE(cli::ParseArgument("42", value, error));
+    EXPECT_EQ(value.kind, host::Value::Kind::Number);
+    for (const char* notNumber : {"inf", "nan", "1e999", "0x10", "3 apples"}) {
+        ASSERT_TRUE(cli::ParseArgument(notNumber, value, error));
+        EXPECT_EQ(value.kind, host::Value::Kind::Text) << notNumber;
+    }
+    host::Value csv = cli::ParseCsv("1,2\r\n3,4\r\n\r\n");
+    ASSERT_TRUE(csv.IsArray());
+    EXPECT_EQ(csv.rows, 2u);
+    EXPECT_EQ(csv.At(1, 1).number, 4);
+}
+
+}  // namespace
+}  // namespace zantiq::testing
