@@ -53,9 +53,10 @@ ZANTIQ_EXPORT XLOPER* DIAGONALIZE(FP* matrix)
         XLOPER* array = NewResultArray(static_cast<WORD>(n + 1), n, xltypeNum);
         if (array != nullptr) {
             XLOPER* cell = array->val.array.lparray;
+            // Component i of eigenvector j goes to row i, column j.
             for (WORD i = 0; i < n; ++i) {
                 for (WORD j = 0; j < n; ++j)
-                    (cell++)->val.num = vectorRows[i][j];
+                    (cell++)->val.num = vectorRows[j][i];
             }
             for (WORD j = 0; j < n; ++j)
                 (cell++)->val.num = eigenvalues[j];

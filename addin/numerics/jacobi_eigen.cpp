@@ -42,8 +42,8 @@ inline void RotatePair(double& x, double& y, double c, double s)
 }
 
 // Applies the rotation of the pair (p, q) to the upper triangle of a and to
-// the columns p and q of v; `apq` and `aqq` are the values before it.
-void Rotate(double** a, double** v, WORD n, WORD p, WORD q, double c, double s, double apq)
+// the eigenvectors p and q, rows of `vectors`; `apq` is a[p][q] before it.
+void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, double s, double apq)
 {
     double aqq = a[q][q];
     for (WORD k = 0; k <= p; ++k)
@@ -54,17 +54,19 @@ void Rotate(double** a, double** v, WORD n, WORD p, WORD q, double c, double s, 
     a[p][p] = c * a[p][p] - s * (c * apq - s * aqq);
     for (WORD l = q; l < n; ++l)
         RotatePair(a[p][l], a[q][l], c, s);
+    double* vp = vectors[p];
+    double* vq = vectors[q];
     for (WORD l = 0; l < n; ++l)
-        RotatePair(v[l][p], v[l][q], c, s);
+        RotatePair(vp[l], vq[l], c, s);
 }
 
 }  // namespace
 
-WORD JacobiEigen(double** a, double** v, double* d, WORD n)
+WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
 {
     for (WORD i = 0; i < n; ++i) {
         for (WORD j = 0; j < n; ++j)
-            v[i][j] = (i == j) ? 1.0 : 0.0;
+            vectors[i][j] = (i == j) ? 1.0 : 0.0;
     }
 
     double amax = 0.0;
@@ -110,7 +112,7 @@ WORD JacobiEigen(double** a, double** v, double* d, WORD n)
                         c = std::sqrt(h + 0.5);
                         s = (x / c) * 2.0 * h;
                     }
-                    Rotate(a, v, n, p, q, c, s, apq);
+                    Rotate(a, vectors, n, p, q, c, s, apq);
                     ++rotations;
 
                     double scaled = apq / amax;
@@ -129,7 +131,7 @@ WORD JacobiEigen(double** a, double** v, double* d, WORD n)
 
     for (WORD i = 0; i < n; ++i)
         d[i] = a[i][i];
-    SortEigenPairs(v, d, n);
+    SortEigenPairs(vectors, d, n);
     return rotations;
 }
 

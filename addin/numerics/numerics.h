@@ -16,14 +16,16 @@ constexpr int kMaxJacobiSweeps = 100;
 //   a  in: n row pointers to the matrix; out: its upper triangle rotated,
 //      the eigenvalues unsorted on the diagonal; the lower triangle is not
 //      touched.
-//   v  out: n row pointers to an n x n matrix: the eigenvectors as columns.
-//   d  out: the n eigenvalues, largest first, in the order of v's columns.
+//   vectors  out: n row pointers to an n x n matrix: eigenvector j is row j
+//      (kept as rows so that every rotation and exchange runs along memory;
+//      the answer of DIAGONALIZE shows them as columns).
+//   d  out: the n eigenvalues, largest first, eigenvalue j for row j.
 // Returns the number of rotations, counted in 16 bits.  No failure path;
 // the entries must be finite.
-WORD JacobiEigen(double** a, double** v, double* d, WORD n);
+WORD JacobiEigen(double** a, double** vectors, double* d, WORD n);
 
 // Orders the eigenpairs by descending eigenvalue (a Shell sort that never
-// exchanges equal values), moving v's columns with d.
-void SortEigenPairs(double** v, double* d, WORD n);
+// exchanges equal values), moving the eigenvector rows with d.
+void SortEigenPairs(double** vectors, double* d, WORD n);
 
 }  // namespace zantiq::numerics

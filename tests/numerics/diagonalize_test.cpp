@@ -58,10 +58,11 @@ TEST_F(DiagonalizeTest, DiagonalMatrixMakesNoRotationAndSortsDescending)
     EXPECT_EQ(numerics::JacobiEigen(a, v, d, 2), 0);
     EXPECT_EQ(d[0], 3.0);
     EXPECT_EQ(d[1], 1.0);
+    // Eigenvector j is row j: (0, 1) with 3, then (1, 0) with 1.
     EXPECT_EQ(vectors[0], 0.0);
-    EXPECT_EQ(vectors[2], 1.0);  // column (0, 1) with 3
     EXPECT_EQ(vectors[1], 1.0);
-    EXPECT_EQ(vectors[3], 0.0);  // column (1, 0) with 1
+    EXPECT_EQ(vectors[2], 1.0);
+    EXPECT_EQ(vectors[3], 0.0);
 }
 
 TEST_F(DiagonalizeTest, EqualDiagonalTakesTheFortyFiveDegreeRotationExactly)
@@ -74,10 +75,11 @@ TEST_F(DiagonalizeTest, EqualDiagonalTakesTheFortyFiveDegreeRotationExactly)
     EXPECT_EQ(numerics::JacobiEigen(a, v, d, 2), 1);
     EXPECT_NEAR(d[0], 3.0, 4e-16 * 3);
     EXPECT_NEAR(d[1], 1.0, 4e-16);
+    // (r, r) with 3, then (r, -r) with 1, for r the square root of one half.
     const double root = std::sqrt(0.5);
     EXPECT_NEAR(vectors[0], root, 1e-16);
-    EXPECT_NEAR(vectors[2], root, 1e-16);
     EXPECT_NEAR(vectors[1], root, 1e-16);
+    EXPECT_NEAR(vectors[2], root, 1e-16);
     EXPECT_NEAR(vectors[3], -root, 1e-16);
 }
 
