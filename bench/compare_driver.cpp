@@ -1,0 +1,127 @@
+// zantiq_compare FUNCTION REPEATS ARG...: times one worksheet function of
+// the linked add-in on the given arguments (CSV files or whole numbers) and
+// prints the best time of one call, then the answer as CSV.  bench/compare.py
+// runs it beside numpy and scipy on the same inputs.
+#include "bench/bench_support.h"
+#include "cli/cells.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zantiq::bench::FpBlock;
+
+struct Function {
+    const char* name;
+    const char* letters;  // K: an FP argument, H: an unsigned 16-bit integer
+    void* entry;
+    bool overwritesArguments;
+};
+
+const Function kFunctions[] = {
+    {"Diagonalize", "K", reinterpret_cast<void*>(&DIAGONALIZE), true},
+};
+
+// One argument in the C form the function takes.
+struct Argument {
+    std::unique_ptr<FpBlock> block;
+    std::vector<double> original;
+    WORD word = 0;
+};
+
+bool Convert(const std::string& text, char letter, Argument& argument)
+{
+    zantiq::host::Value value;
+    std::string error;
+    if (!zantiq::cli::ParseArgument(text, value, error)) {
+        std::cerr << error << '\n';
+        return false;
+    }
+    if (letter == 'H') {
+        argument.word = static_cast<WORD>(value.number);
+        return true;
+    }
+    std::size_t rows = value.IsArray() ? value.rows : 1;
+    std::size_t columns = value.IsArray() ? value.columns : 1;
+    argument.block = std::make_unique<FpBlock>(static_cast<WORD>(rows), static_cast<WORD>(columns));
+    for (std::size_t i = 0; i < rows * columns; ++i)
+        argument.original.push_back(value.IsArray() ? value.cells[i].number : value.number);
+    std::copy(argument.original.begin(), argument.original.end(), argument.block->values());
+    return true;
+}
+
+template <typename... Done>
+XLOPER* Invoke(void* entry, const char* letters, std::vector<Argument>& arguments, std::size_t next, Done... done)
+{
+    if (next == arguments.size())
+        return reinterpret_cast<XLOPER* (*)(Done...)>(entry)(done...);
+    if constexpr (sizeof...(Done) < 3) {
+        if (letters[next] == 'H')
+            return Invoke(entry, letters, arguments, next + 1, done..., arguments[next].word);
+        return Invoke(entry, letters, arguments, next + 1, done..., arguments[next].block->get());
+    } else {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::cerr << "usage: zantiq_compare FUNCTION REPEATS ARG...\n";
+        return 2;
+    }
+    const Function* function = nullptr;
+    for (const Function& known : kFunctions) {
+        if (zantiq::host::SameTextIgnoringCase(known.name, argv[1]))
+            function = &known;
+    }
+    std::vector<std::string> texts(argv + 3, argv + argc);
+    if (function == nullptr || texts.size() != std::string(function->letters).size()) {
+        std::cerr << "zantiq_compare: unknown function or wrong argument count\n";
+        return 2;
+    }
+    zantiq::bench::BenchHost();
+    std::vector<Argument> arguments(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!Convert(texts[i], function->letters[i], arguments[i]))
+            return 2;
+    }
+
+    int repeats = std::max(1, std::atoi(argv[2]));
+    double best = 1e300;
+    zantiq::host::Value answer;
+    for (int run = 0; run < repeats; ++run) {
+        if (function->overwritesArguments) {
+            for (Argument& argument : arguments) {
+                if (argument.block)
+                    std::copy(argument.original.begin(), argument.original.end(), argument.block->values());
+            }
+        }
+        auto start = std::chrono::steady_clock::now();
+        XLOPER* result = Invoke(function->entry, function->letters, arguments, 0);
+        auto stop = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(stop - start).count());
+        if (run == 0 && result != nullptr && (result->xltype & ~xlbitDLLFree) == xltypeMulti) {
+            std::vector<zantiq::host::Value> cells;
+            std::size_t count = static_cast<std::size_t>(result->val.array.rows) * result->val.array.columns;
+            for (std::size_t i = 0; i < count; ++i) {
+                const XLOPER& cell = result->val.array.lparray[i];
+                cells.push_back(cell.xltype == xltypeNum ? zantiq::host::Value::Number(cell.val.num)
+                                                         : zantiq::host::Value::Error(cell.val.err));
+            }
+            answer = zantiq::host::Value::Array(result->val.array.rows, result->val.array.columns, std::move(cells));
+        }
+        XLAUTOFREE(result);
+    }
+    std::printf("seconds %.9g\n", best);
+    std::cout << zantiq::cli::FormatCsv(answer);
+    return 0;
+}
