@@ -61,4 +61,17 @@ extern const std::int16_t SGNormalizers[kSGDerivatives][kSGWindows];
 // window every output is 0.  No failure path.
 void ApplySGFilter(const double* data, WORD n, WORD smoothNum, WORD derivNum, double* output);
 
+// Smoothing with the user's weights: each point with a full window becomes
+// the sum of data[i - h + j] x weights[j] for j = 0 .. m - 1, in that
+// order, divided by weightSum; h = (m - 1) / 2, and the first and last h
+// points repeat the nearest of those.
+//   data       in: n values.
+//   weights    in: m values, leftmost (earliest) point first.
+//   weightSum  in: the weights added in order.
+//   output     out: n values; left as they were on failure.
+// Returns false after message 11 when the weights cannot be used: m is 0 or
+// even, above n (no point has a full window), or weightSum is 0.
+bool SmoothWithWeights(const double* data, WORD n, WORD m, const double* weights, double weightSum,
+                       double* output);
+
 }  // namespace zantiq::numerics

@@ -15,6 +15,7 @@ host::ProcTable LinkedAddinProcs()
         {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)},
         {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
         {"SMOOTHSG", reinterpret_cast<void*>(&SMOOTHSG)},
+        {"SMOOTHWEIGHTS", reinterpret_cast<void*>(&SMOOTHWEIGHTS)},
     };
 }
 
