@@ -14,6 +14,8 @@ host::ProcTable LinkedAddinProcs()
         {"XLAUTOREGISTER", reinterpret_cast<void*>(&XLAUTOREGISTER)},
         {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)},
         {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
+        {"SMOOTHSG", reinterpret_cast<void*>(&SMOOTHSG)},
+        {"SMOOTHWEIGHTS", reinterpret_cast<void*>(&SMOOTHWEIGHTS)},
     };
 }
 
