@@ -11,7 +11,9 @@ host::Host& BenchHost()
             "/addins/ZANTIQ.XLL", {{"LIBMAIN", reinterpret_cast<void*>(&LIBMAIN)},
                                    {"XLAUTOOPEN", reinterpret_cast<void*>(&XLAUTOOPEN)},
                                    {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)},
-                                   {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)}}));
+                                   {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
+                                   {"SMOOTHSG", reinterpret_cast<void*>(&SMOOTHSG)},
+                                   {"SMOOTHWEIGHTS", reinterpret_cast<void*>(&SMOOTHWEIGHTS)}}));
         created->Open();
         return created;
     }();

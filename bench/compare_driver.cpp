@@ -26,6 +26,8 @@ struct Function {
 
 const Function kFunctions[] = {
     {"Diagonalize", "K", reinterpret_cast<void*>(&DIAGONALIZE), true},
+    {"SmoothSG", "KHH", reinterpret_cast<void*>(&SMOOTHSG), false},
+    {"SmoothWt", "KK", reinterpret_cast<void*>(&SMOOTHWEIGHTS), false},
 };
 
 // One argument in the C form the function takes.

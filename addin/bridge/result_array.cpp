@@ -37,11 +37,12 @@ XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
     header->val.array.lparray = header + 1;
     header->val.array.rows = rows;
     header->val.array.columns = columns;
-    for (std::size_t i = 0; i < cells; ++i) {
-        XLOPER* cell = header + 1 + i;
-        std::memset(cell, 0, sizeof(XLOPER));
-        cell->xltype = type;
-    }
+    XLOPER blank;
+    std::memset(&blank, 0, sizeof blank);
+    blank.xltype = type;
+    XLOPER* cell = header + 1;
+    for (std::size_t i = 0; i < cells; ++i)
+        cell[i] = blank;
     return header;
 }
 

@@ -2,8 +2,6 @@
 // C library.
 #include "platform/platform.h"
 
-#include <malloc.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +64,10 @@ HGLOBAL GlobalFree(HGLOBAL block)
     return nullptr;
 }
 
+// The C library's heap already gives memory back to the system as blocks
+// are released (it unmaps large blocks and trims the top of the heap past
+// its threshold); forcing a trim on every release would only make the next
+// result array fault its pages in again.
 void HeapCompact()
 {
-    malloc_trim(0);
 }

@@ -1,0 +1,49 @@
+// SMOOTHSG and SMOOTHWEIGHTS at their largest input, 6552 points.
+#include "bench/bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace zantiq::bench {
+namespace {
+
+constexpr WORD kPoints = 6552;
+
+FpBlock Signal()
+{
+    FpBlock data(kPoints, 1);
+    for (WORD i = 0; i < kPoints; ++i)
+        data.values()[i] = std::sin(i * 0.01) + 0.1 * std::sin(i * 1.7);
+    return data;
+}
+
+void BM_SmoothSG(benchmark::State& state)
+{
+    BenchHost();
+    FpBlock data = Signal();
+    for (auto _ : state) {
+        XLOPER* result = SMOOTHSG(data.get(), static_cast<WORD>(state.range(0)), 0);
+        benchmark::DoNotOptimize(result);
+        XLAUTOFREE(result);
+    }
+}
+BENCHMARK(BM_SmoothSG)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_SmoothWeights(benchmark::State& state)
+{
+    BenchHost();
+    FpBlock data = Signal();
+    FpBlock weights(1, 5);
+    const double w[] = {1, 2, 3, 2, 1};
+    std::copy(w, w + 5, weights.values());
+    for (auto _ : state) {
+        XLOPER* result = SMOOTHWEIGHTS(data.get(), weights.get());
+        benchmark::DoNotOptimize(result);
+        XLAUTOFREE(result);
+    }
+}
+BENCHMARK(BM_SmoothWeights)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zantiq::bench
