@@ -6,6 +6,7 @@
 #include "numerics/numerics.h"
 #include "tests/support/addin_fixture.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -400,7 +401,7 @@ double GramDeterminant(const std::vector<double>& x, std::size_t p)
     const std::size_t n = x.size();
     double sum = 0;
     for (unsigned mask = 0; mask < (1u << n); ++mask) {
-        if (static_cast<std::size_t>(__builtin_popcount(mask)) != p)
+        if (static_cast<std::size_t>(std::popcount(mask)) != p)
             continue;
         double product = 1;
         for (std::size_t i = 0; i < n; ++i)
@@ -480,10 +481,14 @@ TEST_F(PolyCurveFitTest, RSquaredWhereItIsUndefinedOrRoundsBelowZero)
         // 0 / 0: the curve meets every point, so all is explained.
         {"every y equal", {1, 2, 3, 4, 5}, {0.1, 0.1, 0.1, 0.1, 0.1}, 1, 1.0, 0.0},
         {"every y equal, order 0", {1, 2, 3}, {-3, -3, -3}, 0, 1.0, 0.0},
+        // Here the sums leave a tiny total and rounding an SSE of its size.
+        {"every y equal, x far from 0", {1000, 1010, 1020, 1030, 1040, 1050, 1060, 1070},
+         std::vector<double>(8, 1.1), 4, 1.0, 0.0},
         // SSE and the total agree but for rounding, which goes below 0.
         {"order 0 rounding below 0", {1, 2, 3}, {0.2, 0.1, 0.31}, 0, 0.0, 0.0},
         // The sums of y and y^2 cancel to 0; about the mean the total is 5.
         {"large y, small spread", {0, 1, 2, 3}, {1e9, 1e9 + 1, 1e9 + 2, 1e9 + 3}, 1, 1.0, 1e-12},
+        {"large y, scattered", {0, 1, 2, 3}, {1e9, 1e9 + 1, 1e9 + 3, 1e9 + 2}, 1, 0.64, 1e-6},
         // Every square is below the smallest double: as if y were equal.
         {"squares underflow", {1, 2, 3}, {1e-300, 2e-300, 3e-300}, 1, 1.0, 0.0},
     };
@@ -573,6 +578,12 @@ TEST_F(PolyCurveFitTest, SolveWithoutAPivotFixesTheLeftoverTermsAtZero)
     const double inverse[] = {1, 0, 0, 0};
     for (unsigned i = 0; i < 4; ++i)
         EXPECT_EQ(w[i], inverse[i]) << "entry " << i;
+
+    // An inconsistent right-hand side leaves 1 in the row never pivoted.
+    double inconsistent[] = {2, 3};
+    ASSERT_TRUE(numerics::GaussJordanSolve(n, inconsistent, w, 2, det));
+    EXPECT_EQ(inconsistent[0], 2.0);
+    EXPECT_EQ(inconsistent[1], 0.0);
 }
 
 TEST_F(PolyCurveFitTest, OverflowIsRefusedWithMessage9)
