@@ -4,6 +4,8 @@
 #include "bridge/bridge.h"
 
 #include <cstdint>
+#include <cmath>
+#include <cstddef>
 
 namespace zantiq::numerics {
 
@@ -75,5 +77,76 @@ void ApplySGFilter(const double* data, WORD n, WORD smoothNum, WORD derivNum, do
 // even, above n (no point has a full window), or weightSum is 0.
 bool SmoothWithWeights(const double* data, WORD n, WORD m, const double* weights, double weightSum,
                        double* output);
+
+// ==== Polynomial least squares ===========================================
+
+// The running determinant of a Gauss-Jordan solve is held at this ceiling;
+// a negative one is never clamped.
+constexpr double kDeterminantCeiling = 1e100;
+// A determinant below this (absolute, not scaled by the size of x) marks
+// the normal matrix as singular or nearly so.
+constexpr double kSingularDeterminant = 1e-7;
+
+// True when each of the `count` values is a finite number.
+inline bool AllFinite(const double* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
+
+// The outputs of a polynomial fit of n points with p = Order + 1 terms.
+// The four arrays belong to the caller.
+struct PolyFit {
+    double* coefficients;    // p: a_0 .. a_Order, a_k multiplying x^k
+    double* fitted;          // n: the fitted values
+    double* residuals;       // n: fitted minus observed
+    double* standardErrors;  // p: of each coefficient
+    double s;                // standard error of estimate
+    double rSquared;         // coefficient of determination, 0 .. 1
+    double r;                // multiple correlation coefficient
+    double singular;         // 1.0 when the determinant is below kSingularDeterminant
+};
+
+// What FitPolynomial achieved.
+enum FitStatus : int {
+    kFitNoMemory = 0,  // a block could not be taken; message 0 has been shown
+    kFitDone = 1,      // every output is written
+    kFitOverflow = 2,  // the normal equations hold a value that is not finite
+};
+
+// Least-squares fit of a_0 + a_1 x + ... + a_Order x^Order through the
+// normal equations of the raw powers of x.
+//   x, y   in: the n points.
+//   order  in: the polynomial order; order + 2 <= n.
+//   fit    out: every member on kFitDone; otherwise the arrays may be
+//          partly written.
+// Every block taken is released before it returns.
+FitStatus FitPolynomial(const double* x, const double* y, WORD n, WORD order, PolyFit& fit);
+
+// Solves N a = b by Gauss-Jordan elimination with full pivoting.
+//   normal       in: N, p x p row after row; left unchanged.
+//   rhs          in: b (p); out: the solution.
+//   inverse      out: p x p, N^-1.  When a step finds no pivot (every
+//                remaining candidate is 0), the elimination stops there:
+//                the unknowns not yet pivoted become 0, their rows and
+//                columns of `inverse` 0, and the determinant 0.
+//   determinant  out: det N, held at kDeterminantCeiling from above.
+// Returns false, after message 0 and with the outputs untouched, only when
+// its two bookkeeping blocks cannot be taken.
+bool GaussJordanSolve(const double* normal, double* rhs, double* inverse, WORD p, double& determinant);
+
+// The fitted values, residuals and statistics of a solved fit.
+//   design   in: Z, n x p row after row, row i = (1, x_i, .., x_i^(p-1)).
+//   y        in: the n observed values.
+//   inverse  in: (Z^T Z)^-1, p x p.
+//   fit      in: coefficients; out: fitted, residuals, standardErrors, s,
+//            rSquared and r.  With every y equal r^2 = r = 1 (a curve with
+//            a constant term meets every point); a negative r^2 from
+//            rounding is held at 0.  No failure path.
+void FitStatistics(const double* design, const double* y, const double* inverse, WORD n, WORD p,
+                   PolyFit& fit);
 
 }  // namespace zantiq::numerics

@@ -16,6 +16,7 @@ host::ProcTable LinkedAddinProcs()
         {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
         {"SMOOTHSG", reinterpret_cast<void*>(&SMOOTHSG)},
         {"SMOOTHWEIGHTS", reinterpret_cast<void*>(&SMOOTHWEIGHTS)},
+        {"POLYCURVEFIT", reinterpret_cast<void*>(&POLYCURVEFIT)},
     };
 }
 

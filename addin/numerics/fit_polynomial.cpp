@@ -1,0 +1,117 @@
+// FitPolynomial: the unweighted least-squares polynomial through the normal
+// equations of the raw powers of x, solved by Gauss-Jordan elimination
+// (Press et al., Numerical Recipes in C, 2nd ed., section 15.4, general
+// linear least squares by the normal equations).
+#include "numerics/numerics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zantiq::numerics {
+
+namespace {
+
+// powers (n x order): entry (i, k) = x_i^(k+1), by repeated multiplication.
+void BuildPowerTable(const double* x, std::size_t n, std::size_t order, double* powers)
+{
+    if (order == 0)
+        return;
+    for (std::size_t i = 0; i < n; ++i) {
+        double* row = powers + i * order;
+        row[0] = x[i];
+        for (std::size_t k = 1; k < order; ++k)
+            row[k] = row[k - 1] * x[i];
+    }
+}
+
+// design (n x (order + 1)): row i = 1 followed by row i of the power table.
+void BuildDesignMatrix(const double* powers, std::size_t n, std::size_t order, double* design)
+{
+    const std::size_t terms = order + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        double* row = design + i * terms;
+        row[0] = 1.0;
+        std::copy(powers + i * order, powers + i * order + order, row + 1);
+    }
+}
+
+// normal (p x p) = Z^T Z in full and rhs (p) = Z^T y.  Z is read row after
+// row, four points a pass so that each entry of N is loaded and stored once
+// for four products; every sum still runs from 0 over k = 0 .. n-1 in
+// order, one product at a time.
+void FormNormalEquations(const double* design, const double* y, std::size_t n, std::size_t terms,
+                         double* normal, double* rhs)
+{
+    std::fill(normal, normal + terms * terms, 0.0);
+    std::fill(rhs, rhs + terms, 0.0);
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const double* z0 = design + k * terms;
+        const double* z1 = z0 + terms;
+        const double* z2 = z1 + terms;
+        const double* z3 = z2 + terms;
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double c0 = z0[i];
+            const double c1 = z1[i];
+            const double c2 = z2[i];
+            const double c3 = z3[i];
+            double* ni = normal + i * terms;
+            for (std::size_t j = 0; j < terms; ++j)
+                ni[j] = (((ni[j] + z0[j] * c0) + z1[j] * c1) + z2[j] * c2) + z3[j] * c3;
+            rhs[i] = (((rhs[i] + c0 * y[k]) + c1 * y[k + 1]) + c2 * y[k + 2]) + c3 * y[k + 3];
+        }
+    }
+    for (; k < n; ++k) {
+        const double* zk = design + k * terms;
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double c = zk[i];
+            double* ni = normal + i * terms;
+            for (std::size_t j = 0; j < terms; ++j)
+                ni[j] += zk[j] * c;
+            rhs[i] += c * y[k];
+        }
+    }
+}
+
+}  // namespace
+
+FitStatus FitPolynomial(const double* x, const double* y, WORD n, WORD order, PolyFit& fit)
+{
+    using bridge::AllocBlock;
+    using bridge::FreeBlock;
+
+    const std::size_t points = n;
+    const std::size_t terms = static_cast<std::size_t>(order) + 1;
+    auto* powers = static_cast<double*>(AllocBlock(points * order * sizeof(double)));
+    auto* design = powers ? static_cast<double*>(AllocBlock(points * terms * sizeof(double))) : nullptr;
+    auto* inverse = design ? static_cast<double*>(AllocBlock(terms * terms * sizeof(double))) : nullptr;
+    auto* normal = inverse ? static_cast<double*>(AllocBlock(terms * terms * sizeof(double))) : nullptr;
+    auto* rhs = normal ? static_cast<double*>(AllocBlock(terms * sizeof(double))) : nullptr;
+
+    FitStatus status = kFitNoMemory;
+    if (rhs != nullptr) {
+        BuildPowerTable(x, points, order, powers);
+        BuildDesignMatrix(powers, points, order, design);
+        FormNormalEquations(design, y, points, terms, normal, rhs);
+        // Powers of large x overflow here first; the elimination would make
+        // finite nonsense of an infinite entry.
+        double determinant = 0.0;
+        if (!AllFinite(normal, terms * terms) || !AllFinite(rhs, terms)) {
+            status = kFitOverflow;
+        } else if (GaussJordanSolve(normal, rhs, inverse, static_cast<WORD>(terms), determinant)) {
+            std::copy(rhs, rhs + terms, fit.coefficients);
+            FitStatistics(design, y, inverse, n, static_cast<WORD>(terms), fit);
+            fit.singular = determinant < kSingularDeterminant ? 1.0 : 0.0;
+            status = kFitDone;
+        }
+    }
+
+    FreeBlock(rhs);
+    FreeBlock(normal);
+    FreeBlock(inverse);
+    FreeBlock(design);
+    FreeBlock(powers);
+    return status;
+}
+
+}  // namespace zantiq::numerics
