@@ -29,7 +29,6 @@ void FitStatistics(const double* design, const double* y, const double* inverse,
 
     double sse = 0.0;
     double sy = 0.0;
-    double syy = 0.0;
     bool allEqual = true;
     for (std::size_t i = 0; i < points; ++i) {
         const double* zi = design + i * terms;
@@ -41,7 +40,6 @@ void FitStatistics(const double* design, const double* y, const double* inverse,
         fit.residuals[i] = e;
         sse += e * e;
         sy += y[i];
-        syy += y[i] * y[i];
         allEqual = allEqual && y[i] == y[0];
     }
 
@@ -49,16 +47,15 @@ void FitStatistics(const double* design, const double* y, const double* inverse,
     for (std::size_t j = 0; j < terms; ++j)
         fit.standardErrors[j] = std::sqrt(std::fabs(inverse[j * terms + j])) * fit.s;
 
-    // With every y equal the total sum of squares is 0 and so, for a curve
-    // with a constant term, is the residual one: the fit meets every point,
-    // and r^2 = 1.  When y values large against their spread leave the
-    // total of the sums at 0 or below, it is taken again about the mean;
-    // should even that vanish (squares below the smallest double), the y
-    // values count as equal.  An r^2 that rounding makes negative gives 0.
+    // The total sum of squares is taken about the mean: the one-pass
+    // Syy - Sy^2 / n cancels away the spread of y values that are large
+    // against it (y = 1e8 + 0..3 would give 8 for 5).  With every y equal
+    // the total is 0 and so, for a curve with a constant term, is the
+    // residual one: the fit meets every point, and r^2 = 1; so too when the
+    // squares of the deviations fall below the smallest double.  An r^2
+    // that rounding makes negative gives 0.
     const double count = static_cast<double>(points);
-    double total = syy - sy * sy / count;
-    if (!allEqual && total <= 0.0)
-        total = SumOfSquaresAboutMean(y, points, sy / count);
+    const double total = allEqual ? 0.0 : SumOfSquaresAboutMean(y, points, sy / count);
     double rSquared;
     if (allEqual || total <= 0.0)
         rSquared = 1.0;

@@ -484,8 +484,8 @@ TEST_F(PolyCurveFitTest, RSquaredWhereItIsUndefinedOrRoundsBelowZero)
         // Here the sums leave a tiny total and rounding an SSE of its size.
         {"every y equal, x far from 0", {1000, 1010, 1020, 1030, 1040, 1050, 1060, 1070},
          std::vector<double>(8, 1.1), 4, 1.0, 0.0},
-        // SSE and the total agree but for rounding, which goes below 0.
-        {"order 0 rounding below 0", {1, 2, 3}, {0.2, 0.1, 0.31}, 0, 0.0, 0.0},
+        // Order 0: the mean explains nothing, and r^2 is 0 exactly.
+        {"order 0", {1, 2, 3}, {0.2, 0.1, 0.31}, 0, 0.0, 0.0},
         // The sums of y and y^2 cancel to 0; about the mean the total is 5.
         {"large y, small spread", {0, 1, 2, 3}, {1e9, 1e9 + 1, 1e9 + 2, 1e9 + 3}, 1, 1.0, 1e-12},
         {"large y, scattered", {0, 1, 2, 3}, {1e9, 1e9 + 1, 1e9 + 3, 1e9 + 2}, 1, 0.64, 1e-6},
@@ -504,23 +504,21 @@ TEST_F(PolyCurveFitTest, RSquaredWhereItIsUndefinedOrRoundsBelowZero)
     }
 }
 
-TEST_F(PolyCurveFitTest, RoundingBelowZeroIsWhatTheCaseExercises)
+// An r^2 below 0 is held at 0.  Exact least squares never leaves the
+// residual sum above the total about the mean; rounding can, by a hair, so
+// the clamp is shown here on coefficients that fit worse than the mean.
+TEST_F(PolyCurveFitTest, RSquaredBelowZeroIsHeldAtZero)
 {
-    // The order-0 case above: its residuals give SSE above the total of the
-    // sums, so 1 - SSE / total is negative before it is held at 0.
-    const std::vector<double> y = {0.2, 0.1, 0.31};
-    XLOPER* result = FitColumn({1, 2, 3}, y, 0);
-    ASSERT_NE(result, &ErrorResult);
-    double sse = 0, sy = 0, syy = 0;
-    for (unsigned i = 0; i < 3; ++i) {
-        sse += At(result, 1, i) * At(result, 1, i);
-        sy += y[i];
-        syy += y[i] * y[i];
-    }
-    EXPECT_LT(1 - sse / (syy - sy * sy / 3), 0.0);
-    EXPECT_EQ(RSquared(result, 1), 0.0);
-    EXPECT_EQ(R(result, 1), 0.0);
-    XLAUTOFREE(result);
+    const double design[] = {1, 1, 1};
+    const double y[] = {0, 2, 1};
+    const double inverse[] = {1.0 / 3};
+    double coefficients[] = {5};
+    double fitted[3], residuals[3], errors[1];
+    numerics::PolyFit fit{coefficients, fitted, residuals, errors, 0, 0, 0, 0};
+    numerics::FitStatistics(design, y, inverse, 3, 1, fit);
+    EXPECT_EQ(fit.rSquared, 0.0);
+    EXPECT_EQ(fit.r, 0.0);
+    EXPECT_EQ(residuals[1], 3.0) << "fitted minus observed";
 }
 
 // When x takes one value only, the powers of x are multiples of the
