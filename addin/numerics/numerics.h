@@ -26,4 +26,24 @@ WORD JacobiEigen(double** a, double** v, double* d, WORD n);
 // exchanges equal values), moving v's columns with d.
 void SortEigenPairs(double** v, double* d, WORD n);
 
+// ==== Cubic splines ======================================================
+// A row of the tridiagonal system of the spline: four doubles in this order.
+enum SystemColumn : int { kSysDiagonal = 0, kSysUpper = 1, kSysRight = 2, kSysLower = 3 };
+
+// The natural cubic spline through (x[i], y[i]), i = 0 ... m.
+//   x, y          in: m + 1 values each (m >= 1); no two neighbouring x equal.
+//   coefficients  out: rows 0 ... m - 1 of four doubles a, b, c, d, the
+//                 cubic a + b t + c t^2 + d t^3 (t = x - x[i]) on interval i.
+// Returns 1, or 0 after message 0 when a work block cannot be had (the
+// coefficients are then not written); no block is left behind.
+int SplineCoefficients(const double* x, const double* y, WORD m, double* coefficients);
+
+// Gaussian elimination without pivoting of the tridiagonal system in rows
+// 1 ... k of `system` (four doubles a row, see SystemColumn).
+//   system    in/out: the rows, eliminated in place; the lower entry of row 1
+//             and the upper entry of row k are not used.
+//   solution  out: the unknowns at indices 1 ... k.
+// k = 0 does nothing.
+void SolveTridiagonal(double* system, WORD k, double* solution);
+
 }  // namespace zantiq::numerics

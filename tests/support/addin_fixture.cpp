@@ -14,6 +14,7 @@ host::ProcTable LinkedAddinProcs()
         {"XLAUTOREGISTER", reinterpret_cast<void*>(&XLAUTOREGISTER)},
         {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)},
         {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
+        {"CUBICSPLINES", reinterpret_cast<void*>(&CUBICSPLINES)},
     };
 }
 
