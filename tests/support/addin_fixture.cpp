@@ -15,6 +15,7 @@ host::ProcTable LinkedAddinProcs()
         {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)},
         {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
         {"CUBICSPLINES", reinterpret_cast<void*>(&CUBICSPLINES)},
+        {"CALCSPLINE", reinterpret_cast<void*>(&CALCSPLINE)},
     };
 }
 
