@@ -14,6 +14,7 @@ host::ProcTable LinkedAddinProcs()
         {"XLAUTOREGISTER", reinterpret_cast<void*>(&XLAUTOREGISTER)},
         {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)},
         {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
+        {"MODENSITY", reinterpret_cast<void*>(&MODENSITY)},
         {"CUBICSPLINES", reinterpret_cast<void*>(&CUBICSPLINES)},
         {"CALCSPLINE", reinterpret_cast<void*>(&CALCSPLINE)},
     };
