@@ -132,7 +132,8 @@ ZANTIQ_EXPORT XLOPER* MODENSITY(FP* coefficients, FP* occupancy)
     if (coefficients == nullptr || occupancy == nullptr)
         return ReportFailure(kMsgMODensity);
     WORD n = coefficients->rows;
-    bool shaped = occupancy->rows == 1 ? occupancy->columns == n : (occupancy->rows == n && occupancy->columns == 1);
+    bool shaped =
+        occupancy->rows == 1 ? occupancy->columns == n : (occupancy->rows == n && occupancy->columns == 1);
     // Another column count would have the rows read past the array's end.
     if (!shaped || n == 0 || coefficients->columns != n)
         return ReportFailure(kMsgMODensity);
