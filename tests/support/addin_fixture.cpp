@@ -17,6 +17,9 @@ host::ProcTable LinkedAddinProcs()
         {"SMOOTHSG", reinterpret_cast<void*>(&SMOOTHSG)},
         {"SMOOTHWEIGHTS", reinterpret_cast<void*>(&SMOOTHWEIGHTS)},
         {"POLYCURVEFIT", reinterpret_cast<void*>(&POLYCURVEFIT)},
+        {"MODENSITY", reinterpret_cast<void*>(&MODENSITY)},
+        {"CUBICSPLINES", reinterpret_cast<void*>(&CUBICSPLINES)},
+        {"CALCSPLINE", reinterpret_cast<void*>(&CALCSPLINE)},
     };
 }
 

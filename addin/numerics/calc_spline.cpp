@@ -1,0 +1,85 @@
+// CALCSPLINE, the worksheet function "CalcSpline": a cubic spline, given by
+// its knots and the coefficient rows of CUBICSPLINES, evaluated at a list of
+// x values.  An x outside the knots gives #VALUE! in its cell.
+#include "numerics/numerics.h"
+#include "zantiq.h"
+
+using namespace zantiq;
+using namespace zantiq::bridge;
+
+namespace {
+
+std::size_t CellCount(const FP* fp)
+{
+    return static_cast<std::size_t>(fp->rows) * fp->columns;
+}
+
+// True when no knot is below the one before it (and none is a NaN).
+bool NeverDecreasing(const double* knots, WORD n)
+{
+    for (WORD i = 1; i < n; ++i) {
+        if (!(knots[i - 1] <= knots[i]))
+            return false;
+    }
+    return true;
+}
+
+void SetError(XLOPER* cell, WORD code)
+{
+    cell->xltype = xltypeErr;
+    cell->val.err = code;
+}
+
+}  // namespace
+
+// xorig  in: the n knots, meant as one row or one column in increasing
+//        order.  With fewer columns than rows it is a column: n is its row
+//        count and the x values are the first rows of Xcalc, answered in a
+//        column.  Otherwise n is its column count and the x values are the
+//        first columns of Xcalc, answered in a row.  The knots are its first
+//        n values.
+// coef   in: n - 1 rows of a, b, c, d, as CUBICSPLINES gives them.
+// xcalc  in: the x values, taken in row order.
+// Returns the result array, or ErrorResult after a message: 13 when Coef is
+// not n - 1 rows by 4 columns (or an argument has no cells, or there are
+// fewer than two knots); 0 when the result would pass the capacity or
+// cannot be had.  A cell whose x lies outside the knots (or is a NaN) holds
+// #VALUE!; a cell whose work block cannot be had holds #N/A after message 0,
+// and the next x is tried all the same.
+ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
+{
+    if (xorig == nullptr || coef == nullptr || xcalc == nullptr)
+        return ReportFailure(kMsgCalcSpline);
+    bool column = xorig->columns < xorig->rows;
+    WORD n = column ? xorig->rows : xorig->columns;
+    WORD k = column ? xcalc->rows : xcalc->columns;
+    if (CellCount(xorig) == 0 || CellCount(coef) == 0 || CellCount(xcalc) == 0 || n < 2 ||
+        coef->rows != n - 1 || coef->columns != 4)
+        return ReportFailure(kMsgCalcSpline);
+    WORD rows = column ? k : 1;
+    WORD columns = column ? 1 : k;
+    if (!ResultFits(rows, columns))
+        return &ErrorResult;
+
+    XLOPER* result = NewResultArray(rows, columns, xltypeNum);
+    if (result == nullptr)
+        return &ErrorResult;
+
+    const double* knots = FpValues(xorig);
+    const double* coefficients = FpValues(coef);
+    const double* x = FpValues(xcalc);
+    WORD m = static_cast<WORD>(n - 1);
+    double lo = knots[0];
+    double hi = knots[m];
+    WORD interval = 0;
+    WORD* hint = NeverDecreasing(knots, n) ? &interval : nullptr;
+    XLOPER* cell = result->val.array.lparray;
+    for (WORD j = 0; j < k; ++j) {
+        // Written so that a NaN, which compares as unordered, is outside.
+        if (!(x[j] >= lo && x[j] <= hi))
+            SetError(&cell[j], xlerrValue);
+        else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &cell[j], hint) == 0)
+            SetError(&cell[j], xlerrNA);
+    }
+    return result;
+}

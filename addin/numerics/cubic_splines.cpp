@@ -1,0 +1,73 @@
+// CUBICSPLINES, the worksheet function "CubicSplines": the natural cubic
+// spline through the points (Xvar, Yvar), as one row a, b, c, d for each
+// interval between neighbouring x values; the cubic on interval i is
+// a + b t + c t^2 + d t^3 with t = x - x[i].  CALCSPLINE evaluates it.
+#include "numerics/numerics.h"
+#include "zantiq.h"
+
+#include <algorithm>
+
+using namespace zantiq;
+using namespace zantiq::bridge;
+
+namespace {
+
+bool IsLine(const FP* fp)
+{
+    return fp->rows <= 1 || fp->columns <= 1;
+}
+
+std::size_t CellCount(const FP* fp)
+{
+    return static_cast<std::size_t>(fp->rows) * fp->columns;
+}
+
+}  // namespace
+
+// xvar  in: the x values, one row or one column, in increasing order.
+// yvar  in: the y values, one row or one column; its first values are used.
+// Returns the (points - 1) x 4 result, or ErrorResult after a message: 12
+// when either argument is not a single row or column, there are fewer than
+// two points, Yvar holds fewer values than Xvar or two neighbouring x values
+// are equal; 0 when the result would pass the capacity or memory runs out
+// (followed by 12 when it is a work block of the spline that cannot be had).
+// Nothing stays allocated on any failure.
+ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
+{
+    if (xvar == nullptr || yvar == nullptr || !IsLine(xvar) || !IsLine(yvar))
+        return ReportFailure(kMsgCubicSplines);
+    WORD n = std::max(xvar->rows, xvar->columns);
+    // An argument without cells has a count of 0 but a length of n.
+    if (n < 2 || CellCount(xvar) != n || CellCount(yvar) < n)
+        return ReportFailure(kMsgCubicSplines);
+    WORD m = static_cast<WORD>(n - 1);
+    if (!ResultFits(m, 4))
+        return &ErrorResult;
+    const double* x = FpValues(xvar);
+    const double* y = FpValues(yvar);
+    // A zero width would be a division by zero.
+    for (WORD i = 0; i < m; ++i) {
+        if (x[i + 1] - x[i] == 0.0)
+            return ReportFailure(kMsgCubicSplines);
+    }
+
+    auto* coefficients = static_cast<double*>(AllocBlock(static_cast<std::size_t>(n) * 4 * sizeof(double)));
+    if (coefficients == nullptr)
+        return &ErrorResult;
+
+    XLOPER* result = &ErrorResult;
+    if (numerics::SplineCoefficients(x, y, m, coefficients) == 0) {
+        ShowMessage(kMsgCubicSplines);
+    } else {
+        XLOPER* array = NewResultArray(m, 4, xltypeNum);
+        if (array != nullptr) {
+            XLOPER* cell = array->val.array.lparray;
+            std::size_t count = static_cast<std::size_t>(m) * 4;
+            for (std::size_t i = 0; i < count; ++i)
+                cell[i].val.num = coefficients[i];
+            result = array;
+        }
+    }
+    FreeBlock(coefficients);
+    return result;
+}

@@ -1,0 +1,155 @@
+// MODENSITY, the worksheet function "MODensity": the charge and bond-order
+// matrix of molecular-orbital theory (Coulson, Proc. Roy. Soc. A 169, 413,
+// 1939), P[i][j] = sum over k of C[i][k] C[j][k] N[k], from the orbital
+// coefficients C (one column per molecular orbital) and the occupation
+// numbers N.  The diagonal holds the charges, the other cells the bond
+// orders.
+//
+// Each cell is summed over k in increasing order as (C[j][k] C[i][k]) N[k].
+// To keep that order and still go fast, the cells are computed in panels of
+// neighbouring columns: the panel's coefficients are copied transposed into
+// a small local array, so that for one k the terms of all its cells lie side
+// by side and are added at once, each cell in its own running sum.  Empty
+// orbitals, whose terms are zeros, are passed over.
+#include "numerics/numerics.h"
+#include "zantiq.h"
+
+#include <cmath>
+
+using namespace zantiq;
+using namespace zantiq::bridge;
+
+namespace {
+
+// The most orbitals whose n x n result fits.
+constexpr WORD kMaxOrbitals = 80;
+static_assert(std::size_t{kMaxOrbitals} * kMaxOrbitals <= kMaxResultCells &&
+              std::size_t{kMaxOrbitals + 1} * (kMaxOrbitals + 1) > kMaxResultCells);
+
+// Below this magnitude the product of two coefficients is finite
+// (sqrt(DBL_MAX) is about 1.34e154).
+constexpr double kNoOverflow = 1e154;
+
+// Result columns computed together: a panel.
+constexpr WORD kPanelColumns = 8;
+
+// The running sums of one row of cells across a panel, kept in registers.
+struct PanelSums {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
+};
+
+// Adds the terms (C[j][k] C[i][k]) N[k] of one k to the sums of row i;
+// `terms` holds C[j][k] for the panel's columns j.
+inline void AddTerms(PanelSums& sums, const double* terms, double cik, double nk)
+{
+    sums.s0 += (terms[0] * cik) * nk;
+    sums.s1 += (terms[1] * cik) * nk;
+    sums.s2 += (terms[2] * cik) * nk;
+    sums.s3 += (terms[3] * cik) * nk;
+    sums.s4 += (terms[4] * cik) * nk;
+    sums.s5 += (terms[5] * cik) * nk;
+    sums.s6 += (terms[6] * cik) * nk;
+    sums.s7 += (terms[7] * cik) * nk;
+}
+
+// Writes the first `width` sums into the cells from `cell` on.
+inline void StoreSums(const PanelSums& sums, XLOPER* cell, WORD width)
+{
+    const double values[kPanelColumns] = {sums.s0, sums.s1, sums.s2, sums.s3, sums.s4, sums.s5, sums.s6, sums.s7};
+    for (WORD w = 0; w < width; ++w)
+        cell[w].val.num = values[w];
+}
+
+// The orbitals whose terms can change a sum, in increasing order: all but
+// those with occupation 0 whose coefficients are small enough that no product
+// of two of them overflows.  Their terms are then +0 or -0, and adding either
+// leaves a sum that started at +0.0 as it is, so skipping them changes no bit
+// of the result.  Returns their count.
+WORD ContributingOrbitals(const double* c, const double* occupancy, WORD n, WORD* orbitals)
+{
+    WORD count = 0;
+    for (WORD k = 0; k < n; ++k) {
+        bool negligible = occupancy[k] == 0.0;
+        for (WORD r = 0; negligible && r < n; ++r)
+            negligible = std::fabs(c[static_cast<std::size_t>(r) * n + k]) <= kNoOverflow;
+        if (!negligible)
+            orbitals[count++] = k;
+    }
+    return count;
+}
+
+// Cells (i, first ... first + width - 1) for every row i.
+//   c          in: the n x n coefficients, row after row.
+//   occupancy  in: the n occupation numbers.
+//   orbitals   in: the `count` orbitals k summed over, in increasing order.
+//   cells      out: the n x n result cells, row after row.
+void DensityPanel(const double* c, const double* occupancy, WORD n, const WORD* orbitals, WORD count, WORD first,
+                  WORD width, XLOPER* cells)
+{
+    // panel[q][w] = C[first + w][orbitals[q]]; the columns beyond width stay 0.
+    alignas(16) double panel[kMaxOrbitals][kPanelColumns] = {};
+    for (WORD w = 0; w < width; ++w) {
+        const double* row = c + static_cast<std::size_t>(first + w) * n;
+        for (WORD q = 0; q < count; ++q)
+            panel[q][w] = row[orbitals[q]];
+    }
+    // Two rows at a time share the panel's loads.
+    WORD i = 0;
+    for (; i + 1 < n; i = static_cast<WORD>(i + 2)) {
+        const double* upper = c + static_cast<std::size_t>(i) * n;
+        const double* lower = upper + n;
+        PanelSums a;
+        PanelSums b;
+        for (WORD q = 0; q < count; ++q) {
+            WORD k = orbitals[q];
+            AddTerms(a, panel[q], upper[k], occupancy[k]);
+            AddTerms(b, panel[q], lower[k], occupancy[k]);
+        }
+        StoreSums(a, cells + static_cast<std::size_t>(i) * n + first, width);
+        StoreSums(b, cells + static_cast<std::size_t>(i + 1) * n + first, width);
+    }
+    if (i < n) {
+        const double* row = c + static_cast<std::size_t>(i) * n;
+        PanelSums a;
+        for (WORD q = 0; q < count; ++q) {
+            WORD k = orbitals[q];
+            AddTerms(a, panel[q], row[k], occupancy[k]);
+        }
+        StoreSums(a, cells + static_cast<std::size_t>(i) * n + first, width);
+    }
+}
+
+}  // namespace
+
+// coefficients  in: n x n, row r for atomic orbital r, column k for
+//               molecular orbital k.
+// occupancy     in: the n occupation numbers, one row of n or one column of n.
+// Returns the n x n result, or ErrorResult after a message: 14 when
+// Occupancy is not 1 x n or n x 1, or Coefficients is empty or not square;
+// 0 when n is beyond 80 or the result cannot be had.
+ZANTIQ_EXPORT XLOPER* MODENSITY(FP* coefficients, FP* occupancy)
+{
+    if (coefficients == nullptr || occupancy == nullptr)
+        return ReportFailure(kMsgMODensity);
+    WORD n = coefficients->rows;
+    bool shaped =
+        occupancy->rows == 1 ? occupancy->columns == n : (occupancy->rows == n && occupancy->columns == 1);
+    // Another column count would have the rows read past the array's end.
+    if (!shaped || n == 0 || coefficients->columns != n)
+        return ReportFailure(kMsgMODensity);
+    if (!ResultFits(n, n))
+        return &ErrorResult;
+
+    XLOPER* result = NewResultArray(n, n, xltypeNum);
+    if (result == nullptr)
+        return &ErrorResult;
+    const double* c = FpValues(coefficients);
+    const double* occupation = FpValues(occupancy);
+    WORD orbitals[kMaxOrbitals];
+    WORD count = ContributingOrbitals(c, occupation, n, orbitals);
+    for (WORD first = 0; first < n; first = static_cast<WORD>(first + kPanelColumns)) {
+        WORD width = static_cast<WORD>(n - first < kPanelColumns ? n - first : kPanelColumns);
+        DensityPanel(c, occupation, n, orbitals, count, first, width, result->val.array.lparray);
+    }
+    return result;
+}

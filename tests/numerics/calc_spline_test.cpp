@@ -1,0 +1,256 @@
+// CALCSPLINE and its cores: values of a known spline, the interval that
+// each x falls in, x values outside the knots, the orientation rule, the
+// argument checks, the capacity, and every allocation failing in turn.
+#include "numerics/numerics.h"
+#include "tests/support/addin_fixture.h"
+
+#include <cmath>
+
+namespace zantiq::testing {
+namespace {
+
+using bridge::ErrorResult;
+
+// The spline through (0, 0), (1, 1), (2, 0).
+const std::vector<double> kKnots = {0, 1, 2};
+const std::vector<double> kRows = {0, 1.5, 0, -0.5, 1, 0, -1.5, 0.5};
+
+class CalcSplineTest : public AddinTest {
+protected:
+    // Evaluates the spline of `knots` (a column) and `rows` at `x` (a column).
+    XLOPER* Run(const std::vector<double>& knots, const std::vector<double>& rows, const std::vector<double>& x)
+    {
+        FpArgument xorig(static_cast<WORD>(knots.size()), 1, knots);
+        FpArgument coef(static_cast<WORD>(rows.size() / 4), 4, rows);
+        FpArgument xcalc(static_cast<WORD>(x.size()), 1, x);
+        return CALCSPLINE(xorig.get(), coef.get(), xcalc.get());
+    }
+};
+
+bool IsError(const XLOPER* result, unsigned row, unsigned column, WORD code)
+{
+    const XLOPER& cell = Cell(result, row, column);
+    return cell.xltype == xltypeErr && cell.val.err == code;
+}
+
+TEST_F(CalcSplineTest, KnownSplineIsEvaluatedAndOutsideGivesValueError)
+{
+    XLOPER* result = Run(kKnots, kRows, {0.5, 1.5, 1, 0, 2, -0.1, 2.5, NAN});
+    ASSERT_NE(result, &ErrorResult);
+    EXPECT_EQ(result->xltype, xltypeMulti | xlbitDLLFree);
+    ASSERT_EQ(result->val.array.rows, 8);
+    ASSERT_EQ(result->val.array.columns, 1);
+    EXPECT_NEAR(Number(result, 0, 0), 11.0 / 16, 1e-15);
+    EXPECT_NEAR(Number(result, 1, 0), 11.0 / 16, 1e-15);
+    EXPECT_NEAR(Number(result, 2, 0), 1.0, 1e-15);
+    EXPECT_NEAR(Number(result, 3, 0), 0.0, 1e-15);
+    EXPECT_NEAR(Number(result, 4, 0), 0.0, 1e-15);
+    for (unsigned row : {5u, 6u, 7u})
+        EXPECT_TRUE(IsError(result, row, 0, xlerrValue)) << "row " << row;
+    EXPECT_TRUE(TakeAlerts().empty());
+    XLAUTOFREE(result);
+}
+
+// Each interval's cubic is a + b t here, so the answer shows which interval
+// and which t were used.
+struct IntervalCase {
+    const char* what;
+    std::vector<double> knots;
+    std::vector<double> rows;
+    std::vector<double> x;
+    std::vector<double> expected;
+};
+
+TEST_F(CalcSplineTest, EachXFallsInTheFirstIntervalHoldingItElseTheLast)
+{
+    const IntervalCase cases[] = {
+        {"an inner knot belongs to its right-hand interval, the last knot to the last interval",
+         {0, 1, 2},
+         {10, 1, 0, 0, 20, 1, 0, 0},
+         {0, 0.5, 0.999, 1, 1.25, 2},
+         {10, 10.5, 10.999, 20, 20.25, 21}},
+        {"an equal pair of knots leaves an empty interval",
+         {0, 1, 1, 2, 3},
+         {10, 1, 0, 0, 20, 1, 0, 0, 30, 1, 0, 0, 40, 1, 0, 0},
+         {0.5, 1, 1.5, 2.5, 3, 1},
+         {10.5, 30, 30.5, 40.5, 41, 30}},
+        {"knots out of order: the first interval that holds x, else the last",
+         {0, 3, 1, 4},
+         {10, 1, 0, 0, 20, 1, 0, 0, 30, 1, 0, 0},
+         {0.5, 2, 3, 3.5, 4},
+         {10.5, 12, 32, 32.5, 33}},
+        {"many knots, x in order, out of order and repeated",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0,
+          6, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 10, 0, 0, 0, 11, 0, 0, 0},
+         {0.5, 1, 1.5, 2.5, 2.5, 11.5, 12, 0, 7.99, 5, 4, 3, 10.5, 9, 11.999},
+         {0, 1, 1, 2, 2, 11, 11, 0, 7, 5, 4, 3, 10, 9, 11}},
+    };
+    for (const IntervalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        XLOPER* result = Run(c.knots, c.rows, c.x);
+        ASSERT_NE(result, &ErrorResult);
+        for (unsigned j = 0; j < c.x.size(); ++j)
+            EXPECT_NEAR(Number(result, j, 0), c.expected[j], 1e-12) << "x = " << c.x[j];
+        XLAUTOFREE(result);
+    }
+}
+
+TEST_F(CalcSplineTest, DecreasingKnotsPutEveryXOutside)
+{
+    XLOPER* result = Run({2, 1, 0}, kRows, {0, 0.5, 1, 2, 3});
+    ASSERT_NE(result, &ErrorResult);
+    for (unsigned j = 0; j < 5; ++j)
+        EXPECT_TRUE(IsError(result, j, 0, xlerrValue)) << "x " << j;
+    XLAUTOFREE(result);
+}
+
+struct Orientation {
+    const char* what;
+    WORD knotRows, knotColumns;
+    WORD xRows, xColumns;
+    WORD resultRows, resultColumns;
+};
+
+TEST_F(CalcSplineTest, KnotsOrientationDecidesTheXValuesAndTheResultShape)
+{
+    const std::vector<double> x = {0.5, 1.5, 1, 0, 2, 0.25};
+    const Orientation cases[] = {
+        {"column knots, column of x", 3, 1, 5, 1, 5, 1},
+        {"row knots, column of x: the first x only", 1, 3, 5, 1, 1, 1},
+        {"row knots, row of x", 1, 3, 1, 5, 1, 5},
+        {"column knots, row of x: the first x only", 3, 1, 1, 5, 1, 1},
+        {"row knots, 2 x 3 block: its first 3 values", 1, 3, 2, 3, 1, 3},
+    };
+    const double expected[] = {11.0 / 16, 11.0 / 16, 1, 0, 0};
+    for (const Orientation& c : cases) {
+        SCOPED_TRACE(c.what);
+        FpArgument xorig(c.knotRows, c.knotColumns, kKnots);
+        FpArgument coef(2, 4, kRows);
+        FpArgument xcalc(c.xRows, c.xColumns, x);
+        XLOPER* result = CALCSPLINE(xorig.get(), coef.get(), xcalc.get());
+        ASSERT_NE(result, &ErrorResult);
+        ASSERT_EQ(result->val.array.rows, c.resultRows);
+        ASSERT_EQ(result->val.array.columns, c.resultColumns);
+        for (unsigned j = 0; j < static_cast<unsigned>(c.resultRows) * c.resultColumns; ++j)
+            EXPECT_NEAR(result->val.array.lparray[j].val.num, expected[j], 1e-15) << "cell " << j;
+        XLAUTOFREE(result);
+    }
+}
+
+struct BadArguments {
+    const char* what;
+    WORD knotRows, knotColumns;
+    WORD coefRows, coefColumns;
+    WORD xRows, xColumns;
+};
+
+TEST_F(CalcSplineTest, BadArgumentsShowMessage13BeforeAnyAllocation)
+{
+    const BadArguments cases[] = {
+        {"Coef of 2 x 3", 3, 1, 2, 3, 2, 1},
+        {"Coef of 3 x 4 for 3 knots", 3, 1, 3, 4, 2, 1},
+        {"Coef of 1 x 4 for 3 knots", 1, 3, 1, 4, 1, 2},
+        {"one knot", 1, 1, 0, 4, 1, 1},
+        {"Xcalc without cells", 3, 1, 2, 4, 2, 0},
+        {"Xorig without cells", 3, 0, 2, 4, 2, 1},
+    };
+    std::vector<double> values(16, 0.5);
+    for (const BadArguments& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        FpArgument xorig(bad.knotRows, bad.knotColumns, kKnots);
+        FpArgument coef(bad.coefRows, bad.coefColumns, values);
+        FpArgument xcalc(bad.xRows, bad.xColumns, values);
+        EXPECT_EQ(CALCSPLINE(xorig.get(), coef.get(), xcalc.get()), &ErrorResult);
+        ExpectOneMessage(bridge::kMsgCalcSpline);
+        EXPECT_EQ(AllocationCount(), 0);
+    }
+}
+
+TEST_F(CalcSplineTest, AtMost6552XValuesFit)
+{
+    std::vector<double> x(6552);
+    for (unsigned j = 0; j < x.size(); ++j)
+        x[j] = 2.0 * j / 6551;
+    x.push_back(1.0);
+    EXPECT_EQ(Run(kKnots, kRows, x), &ErrorResult);
+    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    EXPECT_EQ(AllocationCount(), 0) << "refused before anything was allocated";
+
+    x.pop_back();
+    XLOPER* result = Run(kKnots, kRows, x);
+    ASSERT_NE(result, &ErrorResult);
+    EXPECT_EQ(result->val.array.rows, 6552);
+    EXPECT_NEAR(Number(result, 6551, 0), 0.0, 1e-15);
+    XLAUTOFREE(result);
+}
+
+// CALCSPLINE of the rows of CUBICSPLINES passes through the data again.
+TEST_F(CalcSplineTest, SplineOfCubicSplinesReproducesItsData)
+{
+    const std::vector<double> x = {1, 2, 4, 7, 11, 16};
+    const std::vector<double> y = {0.1, 0.9, 0.4, -0.3, 2.5, 1.0};
+    FpArgument xvar(6, 1, x);
+    FpArgument yvar(6, 1, y);
+    XLOPER* spline = CUBICSPLINES(xvar.get(), yvar.get());
+    ASSERT_NE(spline, &ErrorResult);
+    std::vector<double> rows;
+    for (unsigned i = 0; i < 20; ++i)
+        rows.push_back(spline->val.array.lparray[i].val.num);
+    XLAUTOFREE(spline);
+
+    XLOPER* result = Run(x, rows, x);
+    ASSERT_NE(result, &ErrorResult);
+    for (unsigned j = 0; j < 6; ++j)
+        EXPECT_NEAR(Number(result, j, 0), y[j], 1e-13) << "knot " << j;
+    XLAUTOFREE(result);
+}
+
+// The result array is allocation 1; each x inside the knots then takes one
+// work block.  A failing work block leaves #N/A in its cell after message 0,
+// and the next x is evaluated all the same.
+TEST_F(CalcSplineTest, EveryAllocationFailureIsCleanlyHandled)
+{
+    const std::vector<double> x = {0.5, 5, 1.5, 0};
+    const std::vector<unsigned> evaluated = {0, 2, 3};  // the x inside the knots
+    const double expected[] = {11.0 / 16, 0, 11.0 / 16, 0};
+    for (bool persistent : {false, true}) {
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + (persistent ? " and later" : " alone") + " failing");
+            FailAllocation(n, persistent);
+            XLOPER* result = Run(kKnots, kRows, x);
+            bool fired = AllocationFaultFired();
+            FailAllocation(0);
+            std::vector<std::string> alerts = TakeAlerts();
+            if (n == 1) {
+                EXPECT_EQ(result, &ErrorResult);
+                EXPECT_EQ(alerts, std::vector<std::string>{MessageText(bridge::kMsgOutOfMemory)});
+                EXPECT_EQ(LiveBlocks(), 0);
+                continue;
+            }
+            ASSERT_NE(result, &ErrorResult);
+            std::size_t failing = 0;
+            for (std::size_t e = 0; e < evaluated.size(); ++e) {
+                unsigned j = evaluated[e];
+                bool fails = static_cast<long>(e) + 2 == n || (persistent && static_cast<long>(e) + 2 > n);
+                if (fails) {
+                    ++failing;
+                    EXPECT_TRUE(IsError(result, j, 0, xlerrNA)) << "x " << j;
+                } else {
+                    EXPECT_NEAR(Number(result, j, 0), expected[j], 1e-15) << "x " << j;
+                }
+            }
+            EXPECT_TRUE(IsError(result, 1, 0, xlerrValue));
+            EXPECT_EQ(alerts, std::vector<std::string>(failing, MessageText(bridge::kMsgOutOfMemory)));
+            EXPECT_EQ(fired, failing > 0);
+            XLAUTOFREE(result);
+            EXPECT_EQ(LiveBlocks(), 0);
+            if (!fired)
+                break;
+            ASSERT_LT(n, 10) << "the loop does not end";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zantiq::testing
