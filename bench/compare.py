@@ -11,6 +11,11 @@ Times are the best of N calls, on both sides.
 """
 import argparse
 import os
+
+# Our functions run on one thread; so do numpy's and scipy's here.
+for variable in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(variable, "1")
+
 import subprocess
 import sys
 import tempfile

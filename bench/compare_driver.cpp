@@ -28,6 +28,10 @@ const Function kFunctions[] = {
     {"Diagonalize", "K", reinterpret_cast<void*>(&DIAGONALIZE), true},
     {"SmoothSG", "KHH", reinterpret_cast<void*>(&SMOOTHSG), false},
     {"SmoothWt", "KK", reinterpret_cast<void*>(&SMOOTHWEIGHTS), false},
+    {"MODensity", "KK", reinterpret_cast<void*>(&MODENSITY), false},
+    {"PolyCurvefit", "KKH", reinterpret_cast<void*>(&POLYCURVEFIT), false},
+    {"CubicSplines", "KK", reinterpret_cast<void*>(&CUBICSPLINES), false},
+    {"CalcSpline", "KKK", reinterpret_cast<void*>(&CALCSPLINE), false},
 };
 
 // One argument in the C form the function takes.
