@@ -10,10 +10,7 @@ host::Host& BenchHost()
         created->LoadLinked(host::MakeLinkedModule(
             "/addins/ZANTIQ.XLL", {{"LIBMAIN", reinterpret_cast<void*>(&LIBMAIN)},
                                    {"XLAUTOOPEN", reinterpret_cast<void*>(&XLAUTOOPEN)},
-                                   {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)},
-                                   {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
-                                   {"SMOOTHSG", reinterpret_cast<void*>(&SMOOTHSG)},
-                                   {"SMOOTHWEIGHTS", reinterpret_cast<void*>(&SMOOTHWEIGHTS)}}));
+                                   {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)}}));
         created->Open();
         return created;
     }();

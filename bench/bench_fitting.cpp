@@ -1,0 +1,94 @@
+// POLYCURVEFIT, CUBICSPLINES, CALCSPLINE and MODENSITY at their largest
+// inputs: 2184 points of order 10, 1639 knots, 6552 x values, 80 orbitals.
+#include "bench/bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+namespace zantiq::bench {
+namespace {
+
+template <typename Call>
+void Measure(benchmark::State& state, Call call)
+{
+    BenchHost();
+    for (auto _ : state) {
+        XLOPER* result = call();
+        benchmark::DoNotOptimize(result);
+        XLAUTOFREE(result);
+    }
+}
+
+void BM_PolyCurveFit(benchmark::State& state)
+{
+    constexpr WORD kPoints = 2184;
+    FpBlock x(kPoints, 1);
+    FpBlock y(kPoints, 1);
+    for (WORD i = 0; i < kPoints; ++i) {
+        x.values()[i] = -1.0 + 2.0 * i / (kPoints - 1);
+        y.values()[i] = std::cos(3 * x.values()[i]);
+    }
+    Measure(state, [&] { return POLYCURVEFIT(x.get(), y.get(), 10); });
+}
+BENCHMARK(BM_PolyCurveFit)->Unit(benchmark::kMicrosecond);
+
+// 1639 increasing knots, 0 to 100, with a sine through them.
+void Knots(FpBlock& x, FpBlock& y)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> step(0.01, 0.11);
+    double at = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x.values()[i] = at;
+        y.values()[i] = std::sin(at / 7);
+        at += step(random);
+    }
+}
+
+void BM_CubicSplines(benchmark::State& state)
+{
+    FpBlock x(1639, 1);
+    FpBlock y(1639, 1);
+    Knots(x, y);
+    Measure(state, [&] { return CUBICSPLINES(x.get(), y.get()); });
+}
+BENCHMARK(BM_CubicSplines)->Unit(benchmark::kMicrosecond);
+
+void BM_CalcSpline(benchmark::State& state)
+{
+    FpBlock x(1639, 1);
+    FpBlock y(1639, 1);
+    Knots(x, y);
+    BenchHost();
+    XLOPER* spline = CUBICSPLINES(x.get(), y.get());
+    FpBlock coefficients(1638, 4);
+    for (std::size_t i = 0; i < coefficients.size(); ++i)
+        coefficients.values()[i] = spline->val.array.lparray[i].val.num;
+    XLAUTOFREE(spline);
+    FpBlock xcalc(6552, 1);
+    const double last = x.values()[1638];
+    for (std::size_t i = 0; i < xcalc.size(); ++i)
+        xcalc.values()[i] = last * i / 6551.0;
+    Measure(state, [&] { return CALCSPLINE(x.get(), coefficients.get(), xcalc.get()); });
+}
+BENCHMARK(BM_CalcSpline)->Unit(benchmark::kMicrosecond);
+
+void BM_MODensity(benchmark::State& state)
+{
+    constexpr WORD kOrbitals = 80;
+    FpBlock coefficients(kOrbitals, kOrbitals);
+    FpBlock occupancy(1, kOrbitals);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> entry(-0.5, 0.5);
+    for (std::size_t i = 0; i < coefficients.size(); ++i)
+        coefficients.values()[i] = entry(random);
+    for (WORD k = 0; k < kOrbitals; ++k)
+        occupancy.values()[k] = k < kOrbitals / 2 ? 2.0 : 0.0;
+    Measure(state, [&] { return MODENSITY(coefficients.get(), occupancy.get()); });
+}
+BENCHMARK(BM_MODensity)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zantiq::bench
