@@ -13,6 +13,21 @@ namespace {
 
 using bridge::ErrorResult;
 
+// The solver's own answer for a 2 x 2 matrix given row after row.
+struct Solved2x2 {
+    explicit Solved2x2(std::initializer_list<double> matrix)
+    {
+        std::copy(matrix.begin(), matrix.end(), values);
+        rotations = numerics::JacobiEigen(a, v, d, 2);
+    }
+    double values[4];
+    double* a[2] = {values, values + 2};
+    double vectors[4];
+    double* v[2] = {vectors, vectors + 2};
+    double d[2];
+    WORD rotations;
+};
+
 class DiagonalizeTest : public AddinTest {
 protected:
     // Diagonalizes `values` (n x n, row after row) and keeps the answer.
@@ -50,37 +65,29 @@ TEST_F(DiagonalizeTest, OneByOneGivesOneAboveTheValue)
 
 TEST_F(DiagonalizeTest, DiagonalMatrixMakesNoRotationAndSortsDescending)
 {
-    double values[] = {1, 0, 0, 3};
-    double* a[] = {values, values + 2};
-    double vectors[4];
-    double* v[] = {vectors, vectors + 2};
-    double d[2];
-    EXPECT_EQ(numerics::JacobiEigen(a, v, d, 2), 0);
-    EXPECT_EQ(d[0], 3.0);
-    EXPECT_EQ(d[1], 1.0);
+    Solved2x2 solved({1, 0, 0, 3});
+    EXPECT_EQ(solved.rotations, 0);
+    EXPECT_EQ(solved.d[0], 3.0);
+    EXPECT_EQ(solved.d[1], 1.0);
     // Eigenvector j is row j: (0, 1) with 3, then (1, 0) with 1.
-    EXPECT_EQ(vectors[0], 0.0);
-    EXPECT_EQ(vectors[1], 1.0);
-    EXPECT_EQ(vectors[2], 1.0);
-    EXPECT_EQ(vectors[3], 0.0);
+    EXPECT_EQ(solved.vectors[0], 0.0);
+    EXPECT_EQ(solved.vectors[1], 1.0);
+    EXPECT_EQ(solved.vectors[2], 1.0);
+    EXPECT_EQ(solved.vectors[3], 0.0);
 }
 
 TEST_F(DiagonalizeTest, EqualDiagonalTakesTheFortyFiveDegreeRotationExactly)
 {
-    double values[] = {2, 1, 1, 2};
-    double* a[] = {values, values + 2};
-    double vectors[4];
-    double* v[] = {vectors, vectors + 2};
-    double d[2];
-    EXPECT_EQ(numerics::JacobiEigen(a, v, d, 2), 1);
-    EXPECT_NEAR(d[0], 3.0, 4e-16 * 3);
-    EXPECT_NEAR(d[1], 1.0, 4e-16);
+    Solved2x2 solved({2, 1, 1, 2});
+    EXPECT_EQ(solved.rotations, 1);
+    EXPECT_NEAR(solved.d[0], 3.0, 4e-16 * 3);
+    EXPECT_NEAR(solved.d[1], 1.0, 4e-16);
     // (r, r) with 3, then (r, -r) with 1, for r the square root of one half.
     const double root = std::sqrt(0.5);
-    EXPECT_NEAR(vectors[0], root, 1e-16);
-    EXPECT_NEAR(vectors[1], root, 1e-16);
-    EXPECT_NEAR(vectors[2], root, 1e-16);
-    EXPECT_NEAR(vectors[3], -root, 1e-16);
+    EXPECT_NEAR(solved.vectors[0], root, 1e-16);
+    EXPECT_NEAR(solved.vectors[1], root, 1e-16);
+    EXPECT_NEAR(solved.vectors[2], root, 1e-16);
+    EXPECT_NEAR(solved.vectors[3], -root, 1e-16);
 }
 
 TEST_F(DiagonalizeTest, OnlyTheUpperTriangleIsRead)
@@ -114,12 +121,7 @@ TEST_F(DiagonalizeTest, CyclingMatrixEndsAtTheSweepLimit)
 {
     const double low = 3.0 - std::ldexp(1.0, -51);
     const double off = 3.0 * std::ldexp(1.0, -57);
-    double values[] = {3.0, off, off, low};
-    double* a[] = {values, values + 2};
-    double vectors[4];
-    double* v[] = {vectors, vectors + 2};
-    double d[2];
-    EXPECT_EQ(numerics::JacobiEigen(a, v, d, 2), numerics::kMaxJacobiSweeps) << "one rotation a sweep";
+    EXPECT_EQ(Solved2x2({3.0, off, off, low}).rotations, numerics::kMaxJacobiSweeps) << "one rotation a sweep";
 
     XLOPER* result = Run(2, {3.0, off, off, low});
     ASSERT_NE(result, &ErrorResult);
