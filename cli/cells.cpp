@@ -1,6 +1,8 @@
 #include "cli/cells.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +133,55 @@ std::string FormatNumber(double number)
     if (status != std::errc())
         return "#NUM!";
     return std::string(buffer, end);
+}
+
+namespace {
+
+std::string ReadableCell(const host::Value& value)
+{
+    if (value.kind != host::Value::Kind::Number)
+        return FormatCell(value);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value.number);
+    return buffer;
+}
+
+std::string PadLeft(const std::string& text, std::size_t width)
+{
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+}  // namespace
+
+std::string FormatTable(const host::Value& value)
+{
+    if (!value.IsArray())
+        return "  " + ReadableCell(value) + "\n";
+    constexpr std::size_t kAcross = 8;
+    constexpr std::size_t kLongColumn = 10;
+    std::vector<std::string> texts;
+    std::size_t width = 0;
+    for (const host::Value& cell : value.cells) {
+        texts.push_back(ReadableCell(cell));
+        width = std::max(width, texts.back().size());
+    }
+    std::string out;
+    if (value.columns == 1 && value.rows > kLongColumn) {
+        std::size_t label = std::to_string(value.rows).size();
+        for (std::size_t start = 0; start < texts.size(); start += kAcross) {
+            out += "  " + PadLeft(std::to_string(start + 1), label) + ":";
+            for (std::size_t i = start; i < std::min(texts.size(), start + kAcross); ++i)
+                out += "  " + PadLeft(texts[i], width);
+            out += '\n';
+        }
+        return out;
+    }
+    for (std::size_t r = 0; r < value.rows; ++r) {
+        for (std::size_t c = 0; c < value.columns; ++c)
+            out += "  " + PadLeft(texts[r * value.columns + c], width);
+        out += '\n';
+    }
+    return out;
 }
 
 std::string FormatCsv(const host::Value& value)

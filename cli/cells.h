@@ -24,4 +24,9 @@ std::string FormatNumber(double number);
 // A value as CSV: one line per row of an array.
 std::string FormatCsv(const host::Value& value);
 
+// A value for reading: numbers to six significant digits in aligned
+// columns; a long single column is laid out across, eight values a line,
+// each line headed by the row of its first value.
+std::string FormatTable(const host::Value& value);
+
 }  // namespace zantiq::cli

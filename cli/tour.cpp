@@ -95,7 +95,7 @@ int RunTour(const std::string& scriptPath, const std::string& addinPath, std::os
             }
             out << "=" << words[1] << "(" << shown << ")\n";
             out.flush();
-            out << FormatCsv(host.Call(words[1], arguments));
+            out << FormatTable(host.Call(words[1], arguments));
         } else {
             errors << scriptPath << ':' << lineNumber << ": cannot run \"" << line << "\"\n";
             return 2;

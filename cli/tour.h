@@ -4,7 +4,8 @@
 // Script lines: "# ..." is a comment; "say TEXT" prints TEXT; "open" loads
 // and opens the add-in; "registrations" lists what the host received;
 // "call FUNCTION ARG..." calls a worksheet function, an ARG naming a file
-// of the tour's folder when there is one.  An empty line prints one.
+// of the tour's folder when there is one, and shows the answer to six
+// significant digits.  An empty line prints one.
 #pragma once
 
 #include <iosfwd>

@@ -1,5 +1,6 @@
 // The zantiq command end to end: its output, its alerts on standard error,
 // and its exit codes.
+#include "addin/bridge/xlcall.h"
 #include "cli/cells.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,21 @@ TEST(Cells, InlineMatricesAndCsvParse)
     ASSERT_TRUE(csv.IsArray());
     EXPECT_EQ(csv.rows, 2u);
     EXPECT_EQ(csv.At(1, 1).number, 4);
+}
+
+TEST(Cells, TablesAreReadable)
+{
+    std::vector<host::Value> cells = {host::Value::Number(1.0 / 3), host::Value::Error(xlerrValue),
+                                      host::Value::Number(-2), host::Value::Number(1e-20)};
+    EXPECT_EQ(cli::FormatTable(host::Value::Array(2, 2, cells)),
+              "  0.333333   #VALUE!\n        -2     1e-20\n");
+
+    std::vector<host::Value> column;
+    for (int i = 1; i <= 11; ++i)
+        column.push_back(host::Value::Number(i));
+    EXPECT_EQ(cli::FormatTable(host::Value::Array(11, 1, column)),
+              "   1:   1   2   3   4   5   6   7   8\n   9:   9  10  11\n");
+    EXPECT_EQ(cli::FormatTable(host::Value::Error(xlerrNA)), "  #N/A\n");
 }
 
 }  // namespace
