@@ -94,8 +94,7 @@ public:
     // Called with a line of the host's own diagnostics (a refused argument).
     std::function<void(const std::string&)> onDiagnostic;
     // Answers of OK/Cancel alerts and message boxes, oldest first; when
-    // none is queued, alerts answer OK and message boxes Yes.  Message-box
-    // texts are recorded as shown.
+    // none is queued, alerts answer OK and message boxes Yes.
     std::deque<bool> alertAnswers;
     std::deque<int> messageBoxAnswers;
     std::vector<std::string> messageBoxTexts;
