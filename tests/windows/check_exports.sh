@@ -64,7 +64,9 @@ for dll in "${dlls[@]}"; do
     *) fail "imports $dll" ;;
   esac
 done
-xlcall=$(awk '/DLL Name: /{inside = (toupper($3) == "XLCALL32.DLL"); next} inside && NF == 3 && $2 ~ /^[0-9]+$/ {print $3}' <<<"$dump")
+xlcall=$(awk '/DLL Name: /{inside = (toupper($3) == "XLCALL32.DLL"); next}
+  inside && NF == 0 {inside = 0}
+  inside && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print $3}' <<<"$dump")
 [ "$xlcall" = "Excel4v" ] || fail "imports from XLCALL32.DLL: '${xlcall//$'\n'/ }', not Excel4v alone"
 
 if [ $failures -ne 0 ]; then
