@@ -29,8 +29,12 @@ std::string WindowText(win32::HWND window)
     return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
+// A message box of this thread: with Wine's programs sharing one desktop,
+// the hook also sees other processes' boxes being activated.
 bool IsMessageBox(win32::HWND window)
 {
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+        return false;
     char name[16];
     int length = GetClassNameA(window, name, sizeof name);
     return length > 0 && std::strcmp(name, win32::kDialogClass) == 0 &&

@@ -53,6 +53,8 @@ __declspec(dllimport) int __stdcall UnhookWindowsHookEx(zantiq::win32::HHOOK hoo
 __declspec(dllimport) zantiq::win32::LRESULT __stdcall CallNextHookEx(zantiq::win32::HHOOK hook, int code,
                                                                      zantiq::win32::WPARAM wParam,
                                                                      zantiq::win32::LPARAM lParam);
+__declspec(dllimport) zantiq::win32::DWORD __stdcall GetWindowThreadProcessId(zantiq::win32::HWND window,
+                                                                             zantiq::win32::DWORD* processId);
 __declspec(dllimport) int __stdcall GetClassNameA(zantiq::win32::HWND window, char* className, int size);
 __declspec(dllimport) int __stdcall GetWindowTextA(zantiq::win32::HWND window, char* text, int size);
 __declspec(dllimport) zantiq::win32::HWND __stdcall GetDlgItem(zantiq::win32::HWND dialog, int id);
