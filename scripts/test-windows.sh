@@ -31,20 +31,12 @@ cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCM
   -DZANTIQ_NATIVE_CLI="$root/build-win/native/bin/zantiq" >/dev/null
 cmake --build build-win -j "$jobs"
 
-echo "== Wine prefix (null display driver: message boxes are real and answered by the tests)" >&2
+echo "== Wine session (null display driver: message boxes are real and answered by the tests)" >&2
 export WINEPREFIX=$root/build-win/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wineserver -k 2>/dev/null || true  # a server of this prefix left from an earlier run
-trap 'wineserver -k 2>/dev/null || true' EXIT
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i </dev/null >/dev/null 2>&1
-fi
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-wineserver -w
-# A warm server, started apart from ctest: Wine's helper processes would
-# otherwise keep ctest's pipes open.
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+trap 'tests/windows/wine-session.sh stop' EXIT
+tests/windows/wine-session.sh start
 
 echo "== Tests under Wine" >&2
 (cd build-win && ctest -j "$jobs" --output-on-failure --timeout 120)
