@@ -13,11 +13,10 @@ std::string FindAddin(const std::string& explicitPath)
         return explicitPath;
     if (const char* fromEnvironment = std::getenv("ZANTIQ_XLL"); fromEnvironment && *fromEnvironment)
         return fromEnvironment;
-    std::error_code status;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", status);
-    if (status)
+    std::string directory = host::ProgramDirectory();
+    if (directory.empty())
         return "ZANTIQ.XLL";
-    return (self.parent_path() / "ZANTIQ.XLL").string();
+    return (std::filesystem::path(directory) / "ZANTIQ.XLL").string();
 }
 
 bool OpenAddin(host::Host& host, const std::string& path, std::ostream& errors)

@@ -39,13 +39,16 @@ std::string CountedText(const char* counted)
 Host::Host()
 {
     CurrentHost = this;
+    StartAnsweringMessageBoxes();
 }
 
 Host::~Host()
 {
     Unload();
-    if (CurrentHost == this)
+    if (CurrentHost == this) {
+        StopAnsweringMessageBoxes();
         CurrentHost = nullptr;
+    }
 }
 
 Host* Host::Current()
@@ -67,7 +70,10 @@ void Host::LoadLinked(std::unique_ptr<Module> module)
 {
     Unload();
     module_ = std::move(module);
-    // The loader runs the library's entry routine once, before any hook.
+    // The loader runs the library's entry routine once, before any hook;
+    // where the system's loader does that itself, the host leaves it.
+    if (module_->LoaderRunsEntry())
+        return;
     if (auto entry = reinterpret_cast<EntryRoutine>(module_->FindProc("LibMain")))
         entry(module_.get(), 0, 0, nullptr);
 }
@@ -76,17 +82,26 @@ void Host::Unload()
 {
     if (!module_)
         return;
-    if (auto exit = reinterpret_cast<ExitRoutine>(module_->FindProc("WEP")))
-        exit(0);
+    if (!module_->LoaderRunsEntry()) {
+        if (auto exit = reinterpret_cast<ExitRoutine>(module_->FindProc("WEP")))
+            exit(0);
+    }
     module_.reset();
     registrations_.clear();
+}
+
+void* Host::Procedure(std::string_view name) const
+{
+    if (!module_)
+        return nullptr;
+    return exactProcedureNames ? module_->FindExactProc(name) : module_->FindProc(name);
 }
 
 bool Host::Open()
 {
     if (!module_)
         return false;
-    auto open = reinterpret_cast<OpenHook>(module_->FindProc("xlAutoOpen"));
+    auto open = reinterpret_cast<OpenHook>(Procedure("xlAutoOpen"));
     if (open == nullptr)
         return false;
     open();
@@ -97,7 +112,7 @@ Value Host::AutoRegister(std::string_view procedure)
 {
     if (!module_)
         return Value::Error(xlerrValue);
-    auto hook = reinterpret_cast<RegisterHook>(module_->FindProc("xlAutoRegister"));
+    auto hook = reinterpret_cast<RegisterHook>(Procedure("xlAutoRegister"));
     if (hook == nullptr)
         return Value::Error(xlerrValue);
     std::string counted(1, static_cast<char>(procedure.size() & 0xFF));
@@ -248,7 +263,7 @@ struct Callbacks {
         bool ours = host.module_ && (SameTextIgnoringCase(registration.module, host.module_->Path()) ||
                                      SameTextIgnoringCase(registration.module, "ZANTIQ"));
         if (ours)
-            registration.procedure = host.module_->FindProc(registration.texts[Registration::kProcedure]);
+            registration.procedure = host.Procedure(registration.texts[Registration::kProcedure]);
         registration.accepted = registration.procedure != nullptr;
 
         XLOPER answer{};
@@ -355,20 +370,12 @@ int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments)
 
 }  // namespace zantiq::host
 
-// The callback that the add-in imports from the host process.
+// The callback: the add-in imports it from the host process, or on Windows
+// from XLCALL32.DLL, which hands every call on to it (module_windows.cpp).
 extern "C" int Excel4v(int function, XLOPER* result, int count, XLOPER* arguments[])
 {
     zantiq::host::Host* host = zantiq::host::Host::Current();
     if (host == nullptr)
         return xlretFailed;
     return host->Dispatch(function, result, count, arguments);
-}
-
-// The system's message box, answered by the host.
-extern "C" int MessageBox(void* /*owner*/, const char* text, const char* caption, unsigned style)
-{
-    zantiq::host::Host* host = zantiq::host::Host::Current();
-    if (host == nullptr)
-        return 2;  // Cancel
-    return host->AnswerMessageBox(text, caption, style);
 }

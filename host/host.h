@@ -65,6 +65,17 @@ public:
     // Runs the add-in's open hook; false when it has none.
     bool Open();
 
+    // Whether the host finds the module's procedures by their exact names,
+    // as the real host's loader does on Windows, or ignoring case.
+#if defined(_WIN32)
+    bool exactProcedureNames = true;
+#else
+    bool exactProcedureNames = false;
+#endif
+    // The loaded module's procedure `name` as this host looks it up; null
+    // when there is none.
+    void* Procedure(std::string_view name) const;
+
     // Calls the worksheet function registered under `functionText`
     // (ignoring case) with `arguments`, as a formula would.  Conversion
     // failures and missing functions answer with an error value.
@@ -128,5 +139,12 @@ private:
 // The text of a counted string as the host reads it: the length byte's
 // count of characters.
 std::string CountedText(const char* counted);
+
+// Starts or stops answering the system's message boxes shown on this thread
+// through the current host (Windows: a hook on the thread's windows); where
+// the add-in's message box is the host's own MessageBox there is nothing to
+// do (message_box_posix.cpp, message_box_windows.cpp).
+void StartAnsweringMessageBoxes();
+void StopAnsweringMessageBoxes();
 
 }  // namespace zantiq::host

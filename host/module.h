@@ -20,13 +20,22 @@ public:
     // The address of the exported procedure `name`, ignoring case; null
     // when the module exports no such procedure.
     void* FindProc(std::string_view name) const;
+    // The same for exactly `name`, as a case-sensitive loader finds it.
+    void* FindExactProc(std::string_view name) const;
+    // True when the system's loader runs the library's entry and exit
+    // routines itself (Windows: DllMain), so the host must not.
+    virtual bool LoaderRunsEntry() const { return false; }
 
 protected:
     virtual void* Address(const std::string& exactName) const = 0;
 };
 
 // Loads a shared module file; null with `error` set when it cannot be loaded.
+// Each platform has its own loader (module_posix.cpp, module_windows.cpp).
 std::unique_ptr<Module> LoadSharedModule(const std::string& path, std::string& error);
+
+// The directory of the running program; empty when it cannot be told.
+std::string ProgramDirectory();
 
 // A module whose procedures are linked into this program already.
 using ProcTable = std::vector<std::pair<std::string, void*>>;

@@ -194,7 +194,7 @@ Value Host::Call(std::string_view functionText, const std::vector<Value>& values
         copy = Value::Error(xlerrValue);
     }
     if (answer->xltype & xlbitDLLFree) {
-        if (auto release = reinterpret_cast<void (*)(XLOPER*)>(module_ ? module_->FindProc("xlAutoFree") : nullptr))
+        if (auto release = reinterpret_cast<void (*)(XLOPER*)>(Procedure("xlAutoFree")))
             release(answer);
     }
     return copy;

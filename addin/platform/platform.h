@@ -1,7 +1,8 @@
 // The few calls of the old Windows USER and KERNEL libraries that the add-in
 // makes, declared once so that the add-in's code calls them by those names,
 // plus the export marker of the add-in's entries.  Each platform build
-// provides the definitions (posix/ here); the message box is the host's.
+// provides the definitions: posix/ over the C library, with the message box
+// the host's; windows/ over the real USER32 and KERNEL32 calls.
 #pragma once
 
 #include <cstddef>
@@ -45,10 +46,21 @@ int lstrlen(const char* text);
 char* lstrcpy(char* destination, const char* source);
 char* lstrcat(char* destination, const char* source);
 
+#if defined(_WIN32)
+// On Windows these are KERNEL32's own entries, called directly (on x64
+// WINAPI is the one calling convention).
+extern "C" {
+__declspec(dllimport) HGLOBAL __stdcall GlobalAlloc(UINT flags, std::size_t bytes);
+__declspec(dllimport) void* __stdcall GlobalLock(HGLOBAL block);
+__declspec(dllimport) int __stdcall GlobalUnlock(HGLOBAL block);
+__declspec(dllimport) HGLOBAL __stdcall GlobalFree(HGLOBAL block);
+}
+#else
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
 void* GlobalLock(HGLOBAL block);
 int GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // none on success, the block on failure
+#endif
 
 // Gives memory that the heap no longer holds back to the system.
 void HeapCompact();

@@ -1,0 +1,24 @@
+// The stand-in host's XLCALL32.DLL: the library from which an add-in on
+// Windows imports the host's callback Excel4v.  The host program hands it
+// its dispatcher once at start (ZantiqConnectHost); every call of the
+// add-in goes on to that.  Until then every call fails.
+#include "addin/bridge/xlcall.h"
+
+namespace {
+
+using Callback = int (*)(int, XLOPER*, int, XLOPER**);
+Callback HostCallback = nullptr;
+
+}  // namespace
+
+extern "C" void ZantiqConnectHost(Callback callback)
+{
+    HostCallback = callback;
+}
+
+extern "C" int Excel4v(int function, XLOPER* result, int count, XLOPER* arguments[])
+{
+    if (HostCallback == nullptr)
+        return xlretFailed;
+    return HostCallback(function, result, count, arguments);
+}

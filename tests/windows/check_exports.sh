@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Reads ZANTIQ.XLL with objdump and checks what the host's loader relies on:
+# a PE32+ DLL that exports every upper-case entry of addin/zantiq.h and,
+# under the exact names the host looks up, the procedure texts of the
+# registration table and the hook names whose entries exist, each an alias
+# at its entry's address, and nothing else; and that imports nothing but
+# Excel4v from XLCALL32.DLL, KERNEL32, USER32 and the C runtime.
+#   check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR
+set -euo pipefail
+objdump=$1 xll=$2 source=$3
+dump=$("$objdump" -p "$xll")
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+grep -q 'file format pei-x86-64' <<<"$dump" || fail "not a 64-bit PE file"
+grep -Eq '^Magic[[:space:]]+020b' <<<"$dump" || fail "not PE32+"
+grep -A12 '^Characteristics' <<<"$dump" | grep -Eq '^[[:space:]]+DLL$' || fail "not a DLL"
+
+# The entries: the names declared with ZANTIQ_EXPORT in addin/zantiq.h.
+mapfile -t entries < <(grep -E '^ZANTIQ_EXPORT' "$source/addin/zantiq.h" |
+  sed -E 's/^ZANTIQ_EXPORT[^(]*[^A-Za-z0-9_(]([A-Z][A-Z0-9_]*)\(.*/\1/')
+[ ${#entries[@]} -gt 0 ] || fail "no entries found in addin/zantiq.h"
+# The registration table's procedure texts: the first text of each row.
+mapfile -t procedures < <(grep -E '^[[:space:]]*\{" [A-Za-z]' "$source/addin/shell/registration_table.cpp" |
+  sed -E 's/^[[:space:]]*\{" ([A-Za-z0-9_]+)".*/\1/')
+[ ${#procedures[@]} -eq 17 ] || fail "expected 17 registration rows, read ${#procedures[@]}"
+hooks=(xlAutoOpen xlAutoClose xlAutoAdd xlAutoRemove xlAutoRegister xlAddInManagerInfo xlAutoFree)
+
+# Exports: name -> export RVA, through the name's ordinal index.
+declare -A rva=() exported=()
+while read -r index address; do rva[$index]=$address; done < <(
+  sed -n '/^Export Address Table -- Ordinal Base/,/^$/p' <<<"$dump" |
+  sed -nE 's/^[[:space:]]*\[ *([0-9]+)\] \+base\[ *[0-9]+\] ([0-9a-f]+) Export RVA.*/\1 \2/p')
+while read -r index name; do exported[$name]=${rva[$index]:-none}; done < <(
+  sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
+  sed -nE 's/^[[:space:]]*\[ *([0-9]+)\] ([A-Za-z0-9_]+)$/\1 \2/p')
+[ ${#exported[@]} -gt 0 ] || fail "no exports read"
+
+declare -A expected=()
+is_entry() { local e; for e in "${entries[@]}"; do [ "$e" = "$1" ] && return 0; done; return 1; }
+for entry in "${entries[@]}"; do
+  expected[$entry]=1
+  [ -n "${exported[$entry]:-}" ] || fail "entry $entry is not exported"
+done
+for alias in "${procedures[@]}" "${hooks[@]}"; do
+  entry=${alias^^}
+  is_entry "$entry" || continue
+  expected[$alias]=1
+  if [ -z "${exported[$alias]:-}" ]; then
+    fail "$alias (the host's name of $entry) is not exported"
+  elif [ "${exported[$alias]}" != "${exported[$entry]:-}" ]; then
+    fail "$alias is not at the address of $entry"
+  fi
+done
+for name in "${!exported[@]}"; do
+  [ -n "${expected[$name]:-}" ] || fail "$name is exported, but is no entry nor a host name of one"
+done
+
+# Imports: DLL names and, for XLCALL32.DLL, its members.
+mapfile -t dlls < <(sed -nE 's/^[[:space:]]*DLL Name: (.*)$/\1/p' <<<"$dump")
+for dll in "${dlls[@]}"; do
+  case ${dll^^} in
+    XLCALL32.DLL | KERNEL32.DLL | USER32.DLL | MSVCRT.DLL) ;;
+    *) fail "imports $dll" ;;
+  esac
+done
+xlcall=$(awk '/DLL Name: /{inside = (toupper($3) == "XLCALL32.DLL"); next}
+  inside && NF == 0 {inside = 0}
+  inside && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print $3}' <<<"$dump")
+[ "$xlcall" = "Excel4v" ] || fail "imports from XLCALL32.DLL: '${xlcall//$'\n'/ }', not Excel4v alone"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed; the exports read:" >&2
+  printf '  %s\n' "${!exported[@]}" | sort >&2
+  exit 1
+fi
+echo "ZANTIQ.XLL: ${#exported[@]} exports (${#entries[@]} entries and their host names), imports ${dlls[*]}"
