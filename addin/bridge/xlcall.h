@@ -12,6 +12,9 @@
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using BYTE = std::uint8_t;
+// A sheet identifier: 32 bits in the 16-bit host, pointer-wide in the
+// 64-bit one; the record's layout is the same either way.
+using IDSHEET = std::uintptr_t;
 
 // One rectangular area of a sheet: rows 16-bit, columns 8-bit, from 0.
 struct XLREF {
@@ -40,7 +43,7 @@ struct XLOPER {
         } sref;
         struct {         // xltypeRef: areas of a given sheet
             XLMREF* lpmref;
-            DWORD idSheet;
+            IDSHEET idSheet;
         } mref;
         struct {         // xltypeMulti: cells stored row after row
             XLOPER* lparray;
@@ -64,7 +67,7 @@ static_assert(sizeof(void*) == 8, "the host records are laid out for 64-bit poin
 static_assert(sizeof(XLOPER) == 24 && alignof(XLOPER) == 8);
 static_assert(offsetof(XLOPER, xltype) == 16);
 static_assert(offsetof(XLOPER, val.array.rows) == 8 && offsetof(XLOPER, val.array.columns) == 10);
-static_assert(offsetof(XLOPER, val.mref.idSheet) == 8);
+static_assert(offsetof(XLOPER, val.mref.idSheet) == 8 && sizeof(IDSHEET) == 8);
 static_assert(offsetof(XLOPER, val.sref.ref) == 2);
 static_assert(offsetof(FP, array) == 8);
 
