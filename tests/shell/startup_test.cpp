@@ -136,6 +136,28 @@ TEST_F(StartupTest, RegisterHookRefusesAValueThatIsNotAString)
     }
 }
 
+// Every callback of the open hook failing in turn, once and from then on:
+// the hook still returns, and nothing the host filled is left behind but
+// the add-in's path when the release itself was the call that failed.
+TEST_F(StartupTest, OpenSurvivesEveryFailingCallback)
+{
+    for (bool persistent : {false, true}) {
+        for (long n = 1;; ++n) {
+            host.FailCallback(n, persistent);
+            EXPECT_EQ(XLAUTOOPEN(), 1);
+            bool fired = host.CallbackFaultFired();
+            host.FailCallback(0);
+            XLOPER* path = &shell::AddinPath;
+            Excel4v(xlFree, nullptr, 1, &path);
+            EXPECT_EQ(host.OutstandingValues(), 0u) << "callback " << n << " failing";
+            if (!fired)
+                break;
+            ASSERT_LT(n, 100);
+        }
+    }
+    EXPECT_TRUE(host.Alerts().empty());
+}
+
 TEST_F(StartupTest, PrepareTableCountsUpToTheNul)
 {
     char cells[2][1][8] = {{" abc"}, {" "}};
