@@ -99,6 +99,11 @@ public:
     std::deque<int> messageBoxAnswers;
     std::vector<std::string> messageBoxTexts;
 
+    // Refuse what the real host refuses in the context of a call (an alert
+    // or xlSet from a worksheet function, any callback but xlFree inside
+    // xlAutoFree).  Off by default, so that every alert is shown.
+    bool strict = false;
+
     // Whether callbacks are logged in Calls() (off for long benchmark runs).
     bool recordCalls = true;
     const std::vector<CallRecord>& Calls() const { return calls_; }
