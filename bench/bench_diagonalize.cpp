@@ -1,7 +1,7 @@
 // DIAGONALIZE at orders 10, 40 and 80 (its largest), and one host call's
 // round trip through the callback.
-#include "bench/bench_support.h"
-#include "bridge/bridge.h"
+#include "bench_support.h"
+#include "bridge.h"
 
 #include <benchmark/benchmark.h>
 

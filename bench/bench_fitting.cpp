@@ -1,6 +1,6 @@
 // POLYCURVEFIT, CUBICSPLINES, CALCSPLINE and MODENSITY at their largest
 // inputs: 2184 points of order 10, 1639 knots, 6552 x values, 80 orbitals.
-#include "bench/bench_support.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // SMOOTHSG and SMOOTHWEIGHTS at their largest input, 6552 points.
-#include "bench/bench_support.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 

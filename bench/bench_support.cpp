@@ -1,4 +1,4 @@
-#include "bench/bench_support.h"
+#include "bench_support.h"
 
 namespace zantiq::bench {
 
@@ -7,10 +7,12 @@ host::Host& BenchHost()
     static host::Host* host = [] {
         auto* created = new host::Host;
         created->recordCalls = false;
-        created->LoadLinked(host::MakeLinkedModule(
-            "/addins/ZANTIQ.XLL", {{"LIBMAIN", reinterpret_cast<void*>(&LIBMAIN)},
-                                   {"XLAUTOOPEN", reinterpret_cast<void*>(&XLAUTOOPEN)},
-                                   {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)}}));
+        host::ProcTable entries = {
+#define ZANTIQ_ENTRY(entry, result, parameters, names) {#entry, reinterpret_cast<void*>(&entry)},
+#include "entries.inc"
+#undef ZANTIQ_ENTRY
+        };
+        created->LoadLinked(host::MakeLinkedModule("/addins/ZANTIQ.XLL", std::move(entries)));
         created->Open();
         return created;
     }();

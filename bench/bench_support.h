@@ -2,7 +2,7 @@
 // opened once, with the callback log off.
 #pragma once
 
-#include "host/host.h"
+#include "host.h"
 #include "zantiq.h"
 
 #include <memory>

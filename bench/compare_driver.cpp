@@ -2,8 +2,8 @@
 // the linked add-in on the given arguments (CSV files or whole numbers) and
 // prints the best time of one call, then the answer as CSV.  bench/compare.py
 // runs it beside numpy and scipy on the same inputs.
-#include "bench/bench_support.h"
-#include "cli/cells.h"
+#include "bench_support.h"
+#include "cells.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,23 +16,6 @@
 namespace {
 
 using zantiq::bench::FpBlock;
-
-struct Function {
-    const char* name;
-    const char* letters;  // K: an FP argument, H: an unsigned 16-bit integer
-    void* entry;
-    bool overwritesArguments;
-};
-
-const Function kFunctions[] = {
-    {"Diagonalize", "K", reinterpret_cast<void*>(&DIAGONALIZE), true},
-    {"SmoothSG", "KHH", reinterpret_cast<void*>(&SMOOTHSG), false},
-    {"SmoothWt", "KK", reinterpret_cast<void*>(&SMOOTHWEIGHTS), false},
-    {"MODensity", "KK", reinterpret_cast<void*>(&MODENSITY), false},
-    {"PolyCurvefit", "KKH", reinterpret_cast<void*>(&POLYCURVEFIT), false},
-    {"CubicSplines", "KK", reinterpret_cast<void*>(&CUBICSPLINES), false},
-    {"CalcSpline", "KKK", reinterpret_cast<void*>(&CALCSPLINE), false},
-};
 
 // One argument in the C form the function takes.
 struct Argument {
@@ -84,20 +67,21 @@ int main(int argc, char** argv)
         std::cerr << "usage: zantiq_compare FUNCTION REPEATS ARG...\n";
         return 2;
     }
-    const Function* function = nullptr;
-    for (const Function& known : kFunctions) {
-        if (zantiq::host::SameTextIgnoringCase(known.name, argv[1]))
-            function = &known;
-    }
+    // The function as the add-in registered it: its procedure and the
+    // argument letters of its type text.
+    const zantiq::host::Registration* registration = zantiq::bench::BenchHost().FindRegistration(argv[1]);
     std::vector<std::string> texts(argv + 3, argv + argc);
-    if (function == nullptr || texts.size() != std::string(function->letters).size()) {
+    std::string letters;
+    if (registration != nullptr)
+        letters = registration->texts[zantiq::host::Registration::kTypeText].substr(1);
+    if (registration == nullptr || letters.size() != texts.size()) {
         std::cerr << "zantiq_compare: unknown function or wrong argument count\n";
         return 2;
     }
-    zantiq::bench::BenchHost();
+    void* entry = registration->procedure;
     std::vector<Argument> arguments(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!Convert(texts[i], function->letters[i], arguments[i]))
+        if (!Convert(texts[i], letters[i], arguments[i]))
             return 2;
     }
 
@@ -105,14 +89,14 @@ int main(int argc, char** argv)
     double best = 1e300;
     zantiq::host::Value answer;
     for (int run = 0; run < repeats; ++run) {
-        if (function->overwritesArguments) {
-            for (Argument& argument : arguments) {
-                if (argument.block)
-                    std::copy(argument.original.begin(), argument.original.end(), argument.block->values());
-            }
+        // Some functions work in their arguments' place: every run starts
+        // from the same values.
+        for (Argument& argument : arguments) {
+            if (argument.block)
+                std::copy(argument.original.begin(), argument.original.end(), argument.block->values());
         }
         auto start = std::chrono::steady_clock::now();
-        XLOPER* result = Invoke(function->entry, function->letters, arguments, 0);
+        XLOPER* result = Invoke(entry, letters.c_str(), arguments, 0);
         auto stop = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double>(stop - start).count());
         if (run == 0 && result != nullptr && (result->xltype & ~xlbitDLLFree) == xltypeMulti) {

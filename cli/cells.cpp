@@ -1,4 +1,4 @@
-#include "cli/cells.h"
+#include "cells.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 // output with every number in its shortest exact form.
 #pragma once
 
-#include "host/value.h"
+#include "value.h"
 
 #include <string>
 

@@ -5,9 +5,9 @@
 //   zantiq registrations           list what the add-in registered
 //
 // --xll PATH (before the command) names the add-in file.
-#include "cli/cells.h"
-#include "cli/session.h"
-#include "cli/tour.h"
+#include "cells.h"
+#include "session.h"
+#include "tour.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -2,7 +2,7 @@
 // opened, its alerts and diagnostics going to standard error.
 #pragma once
 
-#include "host/host.h"
+#include "host.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,7 +1,7 @@
-#include "cli/tour.h"
+#include "tour.h"
 
-#include "cli/cells.h"
-#include "cli/session.h"
+#include "cells.h"
+#include "session.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The host's lifecycle, the callback entry that the add-in imports, and the
 // dispatcher that answers each function number.
-#include "host/host.h"
+#include "host.h"
 
 #include <cmath>
 #include <cstring>

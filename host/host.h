@@ -4,9 +4,9 @@
 // One Host is current at a time; the callback reaches it.
 #pragma once
 
-#include "addin/bridge/xlcall.h"
-#include "host/module.h"
-#include "host/value.h"
+#include "xlcall.h"
+#include "module.h"
+#include "value.h"
 
 #include <array>
 #include <cstdint>

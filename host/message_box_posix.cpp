@@ -1,6 +1,6 @@
 // The system's message box where the add-in imports it from the host
 // process: the host answers it itself.
-#include "host/host.h"
+#include "host.h"
 
 namespace zantiq::host {
 

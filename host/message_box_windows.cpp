@@ -4,8 +4,8 @@
 // caption, text and buttons, asks the current host for the answer and posts
 // the click of that button.  A box that is never shown (no display: the
 // call returns -1 at once) is never answered nor recorded.
-#include "host/host.h"
-#include "host/win32.h"
+#include "host.h"
+#include "host_win32.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Modules, whatever their platform: procedures found by name ignoring case
 // or exactly, and modules whose procedures are linked into the program.
-#include "host/module.h"
+#include "module.h"
 
 #include <algorithm>
 #include <cctype>

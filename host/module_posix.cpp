@@ -1,7 +1,7 @@
 // Modules on POSIX systems: shared-object files loaded with the dynamic
 // loader, whose export names are read from the file's dynamic symbol table
 // so that procedures can be found ignoring case.
-#include "host/module.h"
+#include "module.h"
 
 #include <dlfcn.h>
 #include <elf.h>

@@ -3,8 +3,8 @@
 // be found ignoring case as well as exactly.  Before the first module is
 // loaded, the host's callback is handed to XLCALL32.DLL, the library from
 // which an add-in imports Excel4v.
-#include "host/host.h"
-#include "host/win32.h"
+#include "host.h"
+#include "host_win32.h"
 
 #include <cstdint>
 #include <cstring>

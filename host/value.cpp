@@ -1,4 +1,4 @@
-#include "host/value.h"
+#include "value.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // is converted by its type letter, the procedure is called, its answer is
 // copied, and an answer marked for the add-in's release goes back to the
 // add-in's release hook.
-#include "host/host.h"
+#include "host.h"
 
 #include <cmath>
 #include <cstring>

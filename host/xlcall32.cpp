@@ -2,7 +2,7 @@
 // Windows imports the host's callback Excel4v.  The host program hands it
 // its dispatcher once at start (ZantiqConnectHost); every call of the
 // add-in goes on to that.  Until then every call fails.
-#include "addin/bridge/xlcall.h"
+#include "xlcall.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // reaches the host only through these functions.
 #pragma once
 
-#include "bridge/xlcall.h"
-#include "platform/platform.h"
+#include "xlcall.h"
+#include "platform.h"
 
 #include <cstddef>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 // Routines on counted strings: a length byte, the characters, and a NUL
 // that the length does not count.
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // HostCall: the one way into the host.  It hands the arguments to the
 // host's callback as one array of pointers and empties the scratch arena
 // afterwards, so a scratch value lives only as an argument of its call.
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 #include <cassert>
 

@@ -1,6 +1,6 @@
 // Two-dimensional views for the numerical cores: row pointers over an
 // existing array, and matrices of one data block with a row table.
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 namespace zantiq::bridge {
 

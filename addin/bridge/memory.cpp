@@ -1,7 +1,7 @@
 // Working memory: every block of the add-in comes from RawAlloc and goes
 // back through FreeBlock.  The allocator behind them can be replaced, which
 // is how tests count blocks and make chosen allocations fail.
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Numbered messages: a text of the module's message table shown in the
 // host's error alert, with the add-in's help reference.
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 namespace zantiq::bridge {
 

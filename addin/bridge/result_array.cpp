@@ -1,7 +1,7 @@
 // Result arrays: the answer of every worksheet function is one block that
 // holds the array header and its cells, marked for the add-in's release
 // hook; ErrorResult is the one static answer of a failure.
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "zantiq.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // The scratch arena: a fixed static area from which the temporary argument
 // values of one host call are taken in order and all given back at once.
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 #include <cstring>
 

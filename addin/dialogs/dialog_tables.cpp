@@ -1,7 +1,7 @@
 // The dialog tables of the commands and of the About box.  Every cell is a
 // text, numbers included; row 0 describes the box, the other rows its items
 // (type, x, y, width, height, label, initial value).
-#include "dialogs/dialogs.h"
+#include "dialogs.h"
 
 namespace zantiq::dialogs {
 

@@ -2,7 +2,7 @@
 // layout, and the persistent references that the commands read and write.
 #pragma once
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 namespace zantiq::dialogs {
 

@@ -1,6 +1,6 @@
 // The persistent reference records of the dialog commands.  Start-up sets
 // their type and area count; commands change only the areas and sheets.
-#include "dialogs/dialogs.h"
+#include "dialogs.h"
 
 namespace zantiq::dialogs {
 

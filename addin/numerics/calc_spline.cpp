@@ -1,7 +1,7 @@
 // CALCSPLINE, the worksheet function "CalcSpline": a cubic spline, given by
 // its knots and the coefficient rows of CUBICSPLINES, evaluated at a list of
 // x values.  An x outside the knots gives #VALUE! in its cell.
-#include "numerics/numerics.h"
+#include "numerics.h"
 #include "zantiq.h"
 
 using namespace zantiq;
@@ -78,7 +78,7 @@ ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
         // Written so that a NaN, which compares as unordered, is outside.
         if (!(x[j] >= lo && x[j] <= hi))
             SetError(&cell[j], xlerrValue);
-        else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &cell[j], hint) == 0)
+        else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &cell[j].val.num, hint) == 0)
             SetError(&cell[j], xlerrNA);
     }
     return result;

@@ -2,7 +2,7 @@
 // spline through the points (Xvar, Yvar), as one row a, b, c, d for each
 // interval between neighbouring x values; the cubic on interval i is
 // a + b t + c t^2 + d t^3 with t = x - x[i].  CALCSPLINE evaluates it.
-#include "numerics/numerics.h"
+#include "numerics.h"
 #include "zantiq.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // real symmetric matrix as columns, with their eigenvalues in the row
 // below, by descending eigenvalue.  Only the upper triangle is read; the
 // argument's values serve as the working matrix.
-#include "numerics/numerics.h"
+#include "numerics.h"
 #include "zantiq.h"
 
 #include <cmath>

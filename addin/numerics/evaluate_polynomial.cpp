@@ -1,6 +1,6 @@
 // EvaluatePolynomial: a polynomial's value by Horner's rule, one multiply
 // and one add per degree.
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 namespace zantiq::numerics {
 

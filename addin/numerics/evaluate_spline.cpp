@@ -3,7 +3,7 @@
 // decrease the intervals do not overlap, so the interval of the x before,
 // its neighbour or a binary search (a count of the inner knots at or below
 // x) finds the same one without stepping through all of them.
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 namespace zantiq::numerics {
 
@@ -51,7 +51,7 @@ WORD IntervalOfAscending(const double* knots, WORD m, double x, WORD hint)
 
 }  // namespace
 
-int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, XLOPER* cell,
+int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, double* value,
                    WORD* hint)
 {
     auto* work = static_cast<double*>(bridge::AllocBlock(4 * sizeof(double)));
@@ -64,7 +64,7 @@ int EvaluateSpline(const double* knots, const double* coefficients, WORD m, cons
     const double* row = coefficients + static_cast<std::size_t>(i) * 4;
     for (int j = 0; j < 4; ++j)
         work[j] = row[j];
-    cell->val.num = EvaluatePolynomial(t, work, 3);
+    *value = EvaluatePolynomial(t, work, 3);
     bridge::FreeBlock(work);
     return 1;
 }

@@ -2,7 +2,7 @@
 // equations of the raw powers of x, solved by Gauss-Jordan elimination
 // (Press et al., Numerical Recipes in C, 2nd ed., section 15.4, general
 // linear least squares by the normal equations).
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 #include <algorithm>
 #include <cmath>

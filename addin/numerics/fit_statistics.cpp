@@ -2,7 +2,7 @@
 // standard error of estimate, the coefficients' standard errors from the
 // diagonal of (Z^T Z)^-1, and r^2 and r of a linear least-squares fit
 // (Press et al., Numerical Recipes in C, 2nd ed., section 15.4).
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // in place of a copy of the matrix and its columns put back in order at the
 // end (after Press, Teukolsky, Vetterling and Flannery, Numerical Recipes
 // in C, 2nd ed., section 2.1, routine gaussj).
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // is amax x sqrt(S / D), S the running sum of the squared, amax-scaled
 // entries above the diagonal; S is recomputed in full only when it has
 // fallen below 100 epsilon times its last full value.
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 #include <cmath>
 

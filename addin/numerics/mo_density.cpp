@@ -11,7 +11,7 @@
 // a small local array, so that for one k the terms of all its cells lie side
 // by side and are added at once, each cell in its own running sum.  Empty
 // orbitals, whose terms are zeros, are passed over.
-#include "numerics/numerics.h"
+#include "numerics.h"
 #include "zantiq.h"
 
 #include <cmath>

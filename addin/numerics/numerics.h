@@ -1,7 +1,7 @@
 // The numerical cores behind the worksheet functions.
 #pragma once
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 #include <cstdint>
 #include <cmath>
@@ -169,16 +169,16 @@ int SplineCoefficients(const double* x, const double* y, WORD m, double* coeffic
 // k = 0 does nothing.
 void SolveTridiagonal(double* system, WORD k, double* solution);
 
-// The spline of knots[0 ... m] and its coefficient rows at *x, written into
-// the number of *cell.  The interval is the first i with
+// The spline of knots[0 ... m] and its coefficient rows at *x, written to
+// *value.  The interval is the first i with
 // knots[i] <= x < knots[i + 1], else the last one, m - 1 (m >= 1).
 // `hint`, when not none, tells that the knots never decrease and holds the
 // interval of the x before (in/out; 0 at first): the search then starts
 // there and halves its range instead of stepping through it; the interval
 // found is the same.
 // Returns 1, or 0 after message 0 when the work block cannot be had (the
-// cell is then not written).
-int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, XLOPER* cell,
+// value is then not written).
+int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, double* value,
                    WORD* hint);
 
 // The polynomial coefficients[0] + coefficients[1] t + ... of `degree` at t,

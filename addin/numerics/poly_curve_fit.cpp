@@ -4,7 +4,7 @@
 // the coefficients, their standard errors, s, r^2, r and the singularity
 // indicator.  The array runs down three columns when Xvar has at least as
 // many rows as columns, otherwise along three rows (its exact transpose).
-#include "numerics/numerics.h"
+#include "numerics.h"
 #include "zantiq.h"
 
 #include <algorithm>

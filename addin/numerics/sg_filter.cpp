@@ -1,7 +1,7 @@
 // The Savitzky-Golay filter: the convolution of the data with one row of
 // the built-in weights, divided by that row's divisor (A. Savitzky and
 // M. J. E. Golay, Analytical Chemistry 36 (1964) 1627).
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 namespace zantiq::numerics {
 

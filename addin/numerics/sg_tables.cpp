@@ -3,7 +3,7 @@
 // least-squares quadratic (for smoothing and the second derivative equal to
 // the cubic's), after A. Savitzky and M. J. E. Golay, Analytical Chemistry
 // 36 (1964) 1627.
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 namespace zantiq::numerics {
 

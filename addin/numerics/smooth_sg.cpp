@@ -1,7 +1,7 @@
 // SMOOTHSG, the worksheet function "SmoothSG": Savitzky-Golay smoothing, or
 // the first or second derivative per point step, of a row or column of
 // equally spaced values; the answer has the shape of the data.
-#include "numerics/numerics.h"
+#include "numerics.h"
 #include "zantiq.h"
 
 using namespace zantiq;

@@ -1,7 +1,7 @@
 // SMOOTHWEIGHTS, the worksheet function "SmoothWt": smoothing of a row or
 // column of values with weights that the user supplies; the answer has the
 // shape of the data.
-#include "numerics/numerics.h"
+#include "numerics.h"
 #include "zantiq.h"
 
 using namespace zantiq;

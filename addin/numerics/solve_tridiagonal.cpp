@@ -1,7 +1,7 @@
 // SolveTridiagonal: Gaussian elimination without pivoting of the spline's
 // tridiagonal system, one forward pass and one back substitution (the Thomas
 // algorithm; Burden and Faires, Numerical Analysis, Algorithm 6.7).
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 #include <cmath>
 

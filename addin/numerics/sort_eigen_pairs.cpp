@@ -1,7 +1,7 @@
 // SortEigenPairs: a Shell sort of the eigenpairs by descending eigenvalue,
 // with the gaps n/2, n/4, ... 1.  Equal eigenvalues are never exchanged.
 // Each eigenvector is a row, so an exchange moves two contiguous rows.
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 // ends) through a list of points, after Burden and Faires, Numerical
 // Analysis, Algorithm 3.4.  The second-order coefficients c solve a
 // tridiagonal system; each b follows from the one before it.
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 namespace zantiq::numerics {
 

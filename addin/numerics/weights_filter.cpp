@@ -1,7 +1,7 @@
 // Smoothing with the user's weights: a moving weighted average, the
 // weighted sum of each full window divided by the sum of the weights, the
 // ends repeating the nearest smoothed value.
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 namespace zantiq::numerics {
 

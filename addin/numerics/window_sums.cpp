@@ -3,7 +3,7 @@
 // does not depend on how the outputs are grouped.  Eight neighbouring
 // outputs are computed together, their sums held side by side, so that each
 // weight is applied once to a contiguous run of data.
-#include "numerics/numerics.h"
+#include "numerics.h"
 
 namespace zantiq::numerics {
 

@@ -1,8 +1,8 @@
 // The library's entry and exit.  LIBMAIN sets up the static values that the
 // rest of the add-in relies on and turns every static text table into
 // counted strings; WEP has nothing of its own to do.
-#include "dialogs/dialogs.h"
-#include "shell/shell.h"
+#include "dialogs.h"
+#include "shell.h"
 #include "zantiq.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The menu table: the add-in's menu on the worksheet menu bar in the host's
 // menu-definition layout (name, macro, shortcut, status-bar text, help).
 // Row 0 is the menu itself; "-" is a separator.
-#include "shell/shell.h"
+#include "shell.h"
 
 namespace zantiq::shell {
 

@@ -1,5 +1,5 @@
 // PrepareTable: turns a static text table into counted strings in place.
-#include "shell/shell.h"
+#include "shell.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Registration of the worksheet functions and commands: all rows when the
 // host opens the add-in, one row when the host asks for it by name.
-#include "shell/shell.h"
+#include "shell.h"
 #include "zantiq.h"
 
 namespace zantiq::shell {

@@ -2,7 +2,7 @@
 // seven texts that the host's register call takes after the module.  The
 // spellings differ from row to row on purpose; the host receives them as
 // they stand.
-#include "shell/shell.h"
+#include "shell.h"
 
 namespace zantiq::shell {
 

@@ -2,7 +2,7 @@
 // hooks through which the host opens the add-in and registers its entries.
 #pragma once
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 namespace zantiq::shell {
 

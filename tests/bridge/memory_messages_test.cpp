@@ -1,6 +1,6 @@
 // Working memory, numbered messages, counted strings, result arrays and
 // row-pointer matrices.
-#include "tests/support/addin_fixture.h"
+#include "addin_fixture.h"
 
 #include <cstring>
 

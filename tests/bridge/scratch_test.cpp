@@ -1,7 +1,7 @@
 // The scratch arena and the host-call wrapper: the arena's arithmetic with
 // the real record size, the four constructors, and the reset after every
 // host call whatever its code.
-#include "tests/support/addin_fixture.h"
+#include "addin_fixture.h"
 
 namespace zantiq::testing {
 namespace {

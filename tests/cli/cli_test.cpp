@@ -1,7 +1,7 @@
 // The zantiq command end to end: its output, its alerts on standard error,
 // and its exit codes.
-#include "addin/bridge/xlcall.h"
-#include "cli/cells.h"
+#include "xlcall.h"
+#include "cells.h"
 
 #include <gtest/gtest.h>
 

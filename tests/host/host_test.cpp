@@ -2,7 +2,7 @@
 // the dispatcher's answers to unknown and malformed calls, registration,
 // argument conversion by type letter, the copy of answers and the release
 // hook, ownership of the values it fills, and injected callback failures.
-#include "host/host.h"
+#include "host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Finding a module's procedures by name: ignoring case, as this host does
 // for the old loader's upper-case exports, or exactly, as a case-sensitive
 // loader does (the host on Windows).
-#include "host/host.h"
+#include "host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // CALCSPLINE and its cores: values of a known spline, the interval that
 // each x falls in, x values outside the knots, the orientation rule, the
 // argument checks, the capacity, and every allocation failing in turn.
-#include "numerics/numerics.h"
-#include "tests/support/addin_fixture.h"
+#include "numerics.h"
+#include "addin_fixture.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // CUBICSPLINES and its cores: spline rows with known answers, the natural
 // spline's defining properties on uneven data, the argument checks, the
 // capacity, and every allocation failing in turn.
-#include "numerics/numerics.h"
-#include "tests/support/addin_fixture.h"
+#include "numerics.h"
+#include "addin_fixture.h"
 
 #include <cmath>
 

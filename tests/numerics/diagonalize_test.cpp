@@ -2,8 +2,8 @@
 // cases with known answers, properties on random symmetric matrices, the
 // matrices that would divide 0 by 0 or never come to rest, and every
 // allocation failing in turn.
-#include "numerics/numerics.h"
-#include "tests/support/addin_fixture.h"
+#include "numerics.h"
+#include "addin_fixture.h"
 
 #include <cmath>
 #include <random>

@@ -1,7 +1,7 @@
 // MODENSITY: charges and bond orders with known answers, the order of the
 // sums to the last bit, the argument checks, the capacity, and every
 // allocation failing in turn.
-#include "tests/support/addin_fixture.h"
+#include "addin_fixture.h"
 
 #include <cmath>
 #include <random>

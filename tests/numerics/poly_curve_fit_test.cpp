@@ -3,8 +3,8 @@
 // determinant's clamp and the singularity indicator, the statistics where
 // r^2 is undefined or rounds below 0, exactly singular normal matrices,
 // overflow, and every allocation failing in turn.
-#include "numerics/numerics.h"
-#include "tests/support/addin_fixture.h"
+#include "numerics.h"
+#include "addin_fixture.h"
 
 #include <bit>
 #include <cmath>

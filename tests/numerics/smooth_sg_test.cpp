@@ -2,8 +2,8 @@
 // tables against the least-squares weights worked out here, polynomials
 // that every window and derivative must reproduce, the ends, windows that
 // do not fit the data, the capacity, and every allocation failing in turn.
-#include "numerics/numerics.h"
-#include "tests/support/addin_fixture.h"
+#include "numerics.h"
+#include "addin_fixture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // SMOOTHWEIGHTS and its weighted smoother: the argument checks, weights
 // that cannot be used, hand-computed cases, how a block of weights is read,
 // the ends, the capacity, and every allocation failing in turn.
-#include "numerics/numerics.h"
-#include "tests/support/addin_fixture.h"
+#include "numerics.h"
+#include "addin_fixture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Start-up and registration: the prepared tables, the static values, the
 // 17 registration calls of the open hook, and the register hook.
-#include "dialogs/dialogs.h"
-#include "shell/shell.h"
-#include "tests/support/addin_fixture.h"
+#include "dialogs.h"
+#include "shell.h"
+#include "addin_fixture.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tests/support/addin_fixture.h"
+#include "addin_fixture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,18 +8,9 @@ namespace zantiq::testing {
 host::ProcTable LinkedAddinProcs()
 {
     return {
-        {"LIBMAIN", reinterpret_cast<void*>(&LIBMAIN)},
-        {"WEP", reinterpret_cast<void*>(&WEP)},
-        {"XLAUTOOPEN", reinterpret_cast<void*>(&XLAUTOOPEN)},
-        {"XLAUTOREGISTER", reinterpret_cast<void*>(&XLAUTOREGISTER)},
-        {"XLAUTOFREE", reinterpret_cast<void*>(&XLAUTOFREE)},
-        {"DIAGONALIZE", reinterpret_cast<void*>(&DIAGONALIZE)},
-        {"SMOOTHSG", reinterpret_cast<void*>(&SMOOTHSG)},
-        {"SMOOTHWEIGHTS", reinterpret_cast<void*>(&SMOOTHWEIGHTS)},
-        {"POLYCURVEFIT", reinterpret_cast<void*>(&POLYCURVEFIT)},
-        {"MODENSITY", reinterpret_cast<void*>(&MODENSITY)},
-        {"CUBICSPLINES", reinterpret_cast<void*>(&CUBICSPLINES)},
-        {"CALCSPLINE", reinterpret_cast<void*>(&CALCSPLINE)},
+#define ZANTIQ_ENTRY(entry, result, parameters, names) {#entry, reinterpret_cast<void*>(&entry)},
+#include "entries.inc"
+#undef ZANTIQ_ENTRY
     };
 }
 

@@ -4,9 +4,9 @@
 // may be live and every value the host filled must have been given back.
 #pragma once
 
-#include "bridge/bridge.h"
-#include "host/host.h"
-#include "tests/support/fault_alloc.h"
+#include "bridge.h"
+#include "host.h"
+#include "fault_alloc.h"
 #include "zantiq.h"
 
 #include <gtest/gtest.h>

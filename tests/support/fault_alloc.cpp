@@ -1,6 +1,6 @@
-#include "tests/support/fault_alloc.h"
+#include "fault_alloc.h"
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 #include <gtest/gtest.h>
 

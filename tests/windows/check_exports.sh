@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Reads ZANTIQ.XLL with objdump and checks what the host's loader relies on:
-# a PE32+ DLL that exports every upper-case entry of addin/zantiq.h and,
-# under the exact names the host looks up, the procedure texts of the
-# registration table and the hook names whose entries exist, each an alias
-# at its entry's address, and nothing else; and that imports nothing but
+# a PE32+ DLL that exports every entry of addin/resources/entries.inc and,
+# under the exact names the host looks up (the host names of each line),
+# an alias at its entry's address, and nothing else; and that imports nothing but
 # Excel4v from XLCALL32.DLL, KERNEL32, USER32 and the C runtime.
 #   check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR
 set -euo pipefail
@@ -16,15 +15,17 @@ grep -q 'file format pei-x86-64' <<<"$dump" || fail "not a 64-bit PE file"
 grep -Eq '^Magic[[:space:]]+020b' <<<"$dump" || fail "not PE32+"
 grep -A12 '^Characteristics' <<<"$dump" | grep -Eq '^[[:space:]]+DLL$' || fail "not a DLL"
 
-# The entries: the names declared with ZANTIQ_EXPORT in addin/zantiq.h.
-mapfile -t entries < <(grep -E '^ZANTIQ_EXPORT' "$source/addin/zantiq.h" |
-  sed -E 's/^ZANTIQ_EXPORT[^(]*[^A-Za-z0-9_(]([A-Z][A-Z0-9_]*)\(.*/\1/')
-[ ${#entries[@]} -gt 0 ] || fail "no entries found in addin/zantiq.h"
-# The registration table's procedure texts: the first text of each row.
-mapfile -t procedures < <(grep -E '^[[:space:]]*\{" [A-Za-z]' "$source/addin/shell/registration_table.cpp" |
-  sed -E 's/^[[:space:]]*\{" ([A-Za-z0-9_]+)".*/\1/')
-[ ${#procedures[@]} -eq 17 ] || fail "expected 17 registration rows, read ${#procedures[@]}"
-hooks=(xlAutoOpen xlAutoClose xlAutoAdd xlAutoRemove xlAutoRegister xlAddInManagerInfo xlAutoFree)
+# The entries and the host's exact names of each, from the one list.
+list="$source/addin/resources/entries.inc"
+mapfile -t lines < <(grep -E '^ZANTIQ_ENTRY\(' "$list")
+[ ${#lines[@]} -gt 0 ] || fail "no entries found in $list"
+entries=()
+declare -A alias_of=()
+for line in "${lines[@]}"; do
+  [[ $line =~ ^ZANTIQ_ENTRY\(([A-Z][A-Z0-9_]*),.*,\ \"([A-Za-z0-9_ ]*)\"\)$ ]] || { fail "cannot read: $line"; continue; }
+  entries+=("${BASH_REMATCH[1]}")
+  for name in ${BASH_REMATCH[2]}; do alias_of[$name]=${BASH_REMATCH[1]}; done
+done
 
 # Exports: name -> export RVA, through the name's ordinal index.
 declare -A rva=() exported=()
@@ -37,14 +38,12 @@ while read -r index name; do exported[$name]=${rva[$index]:-none}; done < <(
 [ ${#exported[@]} -gt 0 ] || fail "no exports read"
 
 declare -A expected=()
-is_entry() { local e; for e in "${entries[@]}"; do [ "$e" = "$1" ] && return 0; done; return 1; }
 for entry in "${entries[@]}"; do
   expected[$entry]=1
   [ -n "${exported[$entry]:-}" ] || fail "entry $entry is not exported"
 done
-for alias in "${procedures[@]}" "${hooks[@]}"; do
-  entry=${alias^^}
-  is_entry "$entry" || continue
+for alias in "${!alias_of[@]}"; do
+  entry=${alias_of[$alias]}
   expected[$alias]=1
   if [ -z "${exported[$alias]:-}" ]; then
     fail "$alias (the host's name of $entry) is not exported"

@@ -1,9 +1,9 @@
 // The message table of ZANTIQ.XLL on Windows: a real string-table resource,
 // read with LoadStringA, whose texts are those of the one list that the
 // other platforms compile in.
-#include "host/win32.h"
-#include "platform/platform.h"
-#include "tests/xll/xll_fixture.h"
+#include "host_win32.h"
+#include "platform.h"
+#include "xll_fixture.h"
 
 #include <cstring>
 #include <iterator>
@@ -18,7 +18,7 @@ struct SourceMessage {
 
 constexpr SourceMessage kSourceMessages[] = {
 #define ZANTIQ_MESSAGE(id, text) {id, text},
-#include "addin/resources/messages.inc"
+#include "messages.inc"
 #undef ZANTIQ_MESSAGE
 };
 

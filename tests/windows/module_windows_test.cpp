@@ -1,8 +1,8 @@
 // ZANTIQ.XLL as the real host's loader sees it on Windows: loaded with
 // LoadLibrary, its entry run by DllMain, every entry found under the exact
 // names the host looks up, and the registrations made through them.
-#include "host/win32.h"
-#include "tests/xll/xll_fixture.h"
+#include "host_win32.h"
+#include "xll_fixture.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 // The add-in's platform layer on Windows, called as the add-in calls it:
 // the real message box (answered by the host through its window hook), the
 // formatter, the string calls and global memory.
-#include "host/host.h"
-#include "platform/platform.h"
+#include "host.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 

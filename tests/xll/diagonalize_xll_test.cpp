@@ -1,5 +1,5 @@
 // Diagonalize called through the host, from the real module.
-#include "tests/xll/xll_fixture.h"
+#include "xll_fixture.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The real module ZANTIQ.XLL as the host's loader sees it: what it exports,
 // what it imports, and its registrations in the host.
-#include "tests/xll/xll_fixture.h"
+#include "xll_fixture.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // CubicSplines, CalcSpline and MODensity called through the host, from the
 // real module.
-#include "tests/xll/xll_fixture.h"
+#include "xll_fixture.h"
 
 namespace zantiq::testing {
 namespace {

@@ -2,7 +2,7 @@
 // stand-in host and call it as the spreadsheet would.
 #pragma once
 
-#include "host/host.h"
+#include "host.h"
 
 #include <gtest/gtest.h>
 

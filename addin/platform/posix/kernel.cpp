@@ -1,6 +1,6 @@
 // The KERNEL string and global-memory calls, and the USER formatter, over the
 // C library.
-#include "platform/platform.h"
+#include "platform.h"
 
 #include <cstdarg>
 #include <cstdio>

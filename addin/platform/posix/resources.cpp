@@ -1,6 +1,6 @@
 // The module's message table on platforms without string resources: the
 // texts come from the same list that the Windows resource script compiles.
-#include "platform/platform.h"
+#include "platform.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ struct MessageText {
 
 constexpr MessageText kMessageTable[] = {
 #define ZANTIQ_MESSAGE(id, text) {id, text},
-#include "resources/messages.inc"
+#include "messages.inc"
 #undef ZANTIQ_MESSAGE
 };
 

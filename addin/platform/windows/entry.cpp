@@ -1,7 +1,7 @@
 // The library's entry and exit on Windows: the loader calls DllMain, which
 // runs LIBMAIN when the process attaches the library and WEP when it lets
 // it go, as the old loader called them itself.
-#include "platform/windows/win32.h"
+#include "win32.h"
 #include "zantiq.h"
 
 namespace {

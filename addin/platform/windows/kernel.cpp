@@ -1,7 +1,7 @@
 // The KERNEL string calls and the heap's compaction on Windows: the real
 // lstrlenA, lstrcpyA and lstrcatA, and the C runtime's _heapmin.  The
 // global-memory calls are KERNEL32's own (platform.h).
-#include "platform/windows/win32.h"
+#include "win32.h"
 
 int lstrlen(const char* text)
 {

@@ -1,7 +1,7 @@
 // The USER calls on Windows: the message table is the module's string-table
 // resource (resources/zantiq.rc), read with LoadStringA; the formatter and
 // the message box are the system's own.
-#include "platform/windows/win32.h"
+#include "win32.h"
 
 int LoadString(HINSTANCE instance, UINT id, char* buffer, int bufferMax)
 {

@@ -3,7 +3,7 @@
 // the one calling convention, so __stdcall only documents it).
 #pragma once
 
-#include "platform/platform.h"
+#include "platform.h"
 
 #include <cstdarg>
 
