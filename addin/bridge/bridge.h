@@ -82,8 +82,21 @@ void* ScratchAlloc(std::size_t bytes);
 void ScratchReset();
 std::size_t ScratchInUse();
 const void* ScratchStart();
+// Sets the count in use back to `used`, a count read with ScratchInUse
+// before a host call emptied the arena: the values below it, which that
+// call did not touch, are in use again.
+void ScratchRestore(std::size_t used);
 
 // Temporary argument values for one host call; none when the arena is full.
+//
+// A scratch value lives until the next host call, a hidden one included:
+// any routine that calls the host empties the arena, and a later value
+// would then take the place of an earlier one.  So the values of a call are
+// made last, in its argument list, after every allocation and every other
+// call they depend on.  The one hidden call that keeps them is a numbered
+// message (ShowMessage, and so AllocBlock's and NewResultArray's failure):
+// it gives back only its own values, so a failure shown while arguments are
+// being built leaves them as they were.
 XLOPER* ScratchNumber(double value);
 // `text` is a placeholder byte followed by NUL-terminated characters; the
 // placeholder becomes the character count's low byte.  Nothing is copied.

@@ -22,8 +22,12 @@ void ShowMessage(int id)
     if (LoadString(ModuleInstance, static_cast<UINT>(id), MessageBuffer,
                    static_cast<int>(kMessageBufferBytes)) == 0)
         return;
+    // The alert is a hidden call for whoever was building arguments when the
+    // failure came: keep the values made before its own.
+    std::size_t kept = ScratchInUse();
     HostCall(xlcAlert, nullptr,
              {ScratchString(MessageBuffer), ScratchNumber(kErrorAlert), &MessageHelpRef});
+    ScratchRestore(kept);
 }
 
 XLOPER* ReportFailure(int id)

@@ -40,6 +40,11 @@ void ScratchReset()
     ScratchUsed = 0;
 }
 
+void ScratchRestore(std::size_t used)
+{
+    ScratchUsed = used < kScratchBytes ? used : kScratchBytes;
+}
+
 std::size_t ScratchInUse()
 {
     return ScratchUsed;

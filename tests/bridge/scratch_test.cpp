@@ -127,5 +127,33 @@ TEST_F(ScratchTest, HostCallPassesTheArgumentsInOrder)
     EXPECT_EQ(host.Calls().back().count, 3);
 }
 
+// A failure shown while a call's arguments are being built: the message's
+// alert is a host call, yet the values made before it keep their places and
+// the values made after it take new ones.
+TEST_F(ScratchTest, MessageWhileBuildingArgumentsKeepsTheArguments)
+{
+    char text[] = " Title";
+    XLOPER* first = ScratchString(text);
+    XLOPER* second = ScratchNumber(42);
+    ASSERT_NE(second, nullptr);
+    const std::size_t used = ScratchInUse();
+
+    FailAllocation(1);
+    EXPECT_EQ(AllocBlock(64), nullptr);
+    FailAllocation(0);
+    ExpectOneMessage(kMsgOutOfMemory);
+    EXPECT_EQ(ScratchInUse(), used);
+
+    XLOPER* third = ScratchNumber(1);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    HostCall(xlcAlert, nullptr, {first, second, &MessageHelpRef});
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    EXPECT_EQ(host.Alerts()[0].text, "Title");
+    EXPECT_EQ(host.Alerts()[0].type, 42) << "the second argument was overwritten";
+    EXPECT_EQ(ScratchInUse(), 0u);
+}
+
 }  // namespace
 }  // namespace zantiq::testing
