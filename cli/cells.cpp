@@ -1,13 +1,18 @@
 #include "cells.h"
 
+#include "module.h"
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace zantiq::cli {
 
@@ -22,57 +27,247 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-// A number only when the whole cell is one finite number.
-host::Value ParseCell(const std::string& raw)
+// One finite number and nothing else: at most one sign, then a digit or a
+// decimal point ("+-2" and "+inf" are text).
+bool ReadNumber(const std::string& text, double& number)
+{
+    std::size_t sign = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (sign >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[sign])) || text[sign] == '.'))
+        return false;
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* end = text.data() + text.size();
+    auto [stop, status] = std::from_chars(begin, end, number);
+    return status == std::errc() && stop == end && std::isfinite(number);
+}
+
+// A cell from its field: empty, a number when the whole field is one, else
+// text (a quoted field keeps its spaces).
+host::Value ParseCell(const std::string& raw, bool quoted)
 {
     std::string text = Trim(raw);
     if (text.empty())
-        return host::Value::Empty();
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (*begin == '+')
-        ++begin;
+        return quoted && !raw.empty() ? host::Value::Text(raw) : host::Value::Empty();
     double number = 0.0;
-    auto [stop, status] = std::from_chars(begin, end, number);
-    if (status == std::errc() && stop == end && std::isfinite(number))
+    if (ReadNumber(text, number))
         return host::Value::Number(number);
-    return host::Value::Text(text);
+    return host::Value::Text(quoted ? raw : text);
 }
 
-std::vector<std::string> Split(const std::string& text, char separator)
+std::string LowerFirst(std::string text)
 {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
-host::Value BuildRows(const std::vector<std::string>& lines)
+std::string Count(std::size_t count, const char* noun)
 {
-    std::vector<std::vector<host::Value>> rows;
-    std::size_t columns = 0;
-    for (const std::string& line : lines) {
-        std::vector<host::Value> row;
-        for (const std::string& cell : Split(line, ','))
-            row.push_back(ParseCell(cell));
-        columns = std::max(columns, row.size());
-        rows.push_back(std::move(row));
-    }
-    if (rows.size() == 1 && columns == 1)
-        return rows[0][0];
-    std::vector<host::Value> cells;
-    for (auto& row : rows) {
-        row.resize(columns);
-        for (auto& cell : row)
-            cells.push_back(std::move(cell));
-    }
-    return host::Value::Array(rows.size(), columns, std::move(cells));
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
+
+// Reads a range as its text arrives, refusing it at the first fault, so
+// that nothing beyond a sheet's size is ever held.  A file's rows are its
+// lines (LF, CRLF or CR); an inline matrix's rows are split by ';' too.
+class RangeReader {
+public:
+    RangeReader(std::string where, bool isInline) : where_(std::move(where)), inline_(isInline) {}
+
+    bool Feed(std::string_view text)
+    {
+        for (char c : text) {
+            if (failed_ || !Take(c))
+                return false;
+        }
+        return !failed_;
+    }
+
+    // The range read; false with Error() set, NoCells() telling whether
+    // the text held no cells at all.
+    bool Finish(host::Value& value)
+    {
+        if (failed_)
+            return false;
+        if (state_ == State::Quoted)
+            return Fail(quoteLine_, "a quoted field that is never closed");
+        if (rowStarted_ && !(EndField() && EndRow()))
+            return false;
+        if (rows_ == 0) {
+            noCells_ = true;
+            error_ = where_ + (inline_ ? ": no cells, only separators" : ": no cells, only empty lines");
+            return false;
+        }
+        for (std::size_t c = 0; c < columns_; ++c) {
+            // "1,,3": one row may hold an empty cell between others.
+            if (filled_[c] || (rows_ == 1 && c > 0 && c + 1 < columns_))
+                continue;
+            error_ = where_ + ": column " + std::to_string(c + 1) +
+                     (rows_ == 1 ? " is empty" : " is empty in every row");
+            if (c + 1 == columns_)
+                error_ += inline_ ? " (a comma at the end of every row?)" : " (a comma at the end of every line?)";
+            return false;
+        }
+        if (rows_ == 1 && columns_ == 1)
+            value = std::move(cells_[0]);
+        else
+            value = host::Value::Array(rows_, columns_, std::move(cells_));
+        return true;
+    }
+
+    const std::string& Error() const { return error_; }
+    bool NoCells() const { return noCells_; }
+
+private:
+    enum class State { Field, Quoted, QuoteInQuoted, AfterQuoted };
+
+    bool Take(char c)
+    {
+        // CRLF ends one line: the CR ended it.
+        bool feedAfterReturn = afterReturn_ && c == '\n';
+        afterReturn_ = c == '\r';
+        if (feedAfterReturn)
+            return true;
+        if (c == '\0')
+            return Fail(line_, "a NUL byte (this is not a text file)");
+        rowStarted_ = true;
+        bool lineEnd = c == '\n' || c == '\r';
+        bool rowEnd = lineEnd || (inline_ && c == ';');
+        switch (state_) {
+        case State::Quoted:
+            if (c == '"') {
+                state_ = State::QuoteInQuoted;
+                return true;
+            }
+            if (lineEnd) {
+                ++line_;
+                c = '\n';
+            }
+            return Append(c);
+        case State::QuoteInQuoted:
+            if (c == '"') {
+                state_ = State::Quoted;
+                return Append(c);
+            }
+            state_ = State::AfterQuoted;
+            [[fallthrough]];
+        case State::AfterQuoted:
+            if (c == ' ' || c == '\t')
+                return true;
+            if (c == ',')
+                return EndField();
+            if (rowEnd)
+                return EndField() && EndRow();
+            return Fail(line_, "text after the closing quote of a field");
+        case State::Field:
+            if (c == '"' && field_.find_first_not_of(" \t") == std::string::npos) {
+                state_ = State::Quoted;
+                quoted_ = true;
+                quoteLine_ = line_;
+                field_.clear();
+                return true;
+            }
+            if (c == ',')
+                return EndField();
+            if (rowEnd)
+                return EndField() && EndRow();
+            return Append(c);
+        }
+        return true;
+    }
+
+    bool Append(char c)
+    {
+        if (field_.size() == kCellCharacters)
+            return Fail(line_, "a cell of more than " + std::to_string(kCellCharacters) +
+                                   " characters (the most a cell holds)");
+        field_ += c;
+        return true;
+    }
+
+    bool EndField()
+    {
+        if (row_.size() == kSheetColumns)
+            return Fail(line_, "more than " + std::to_string(kSheetColumns) + " columns (the width of a sheet)");
+        host::Value cell = ParseCell(field_, quoted_);
+        rowBlank_ = rowBlank_ && cell.kind == host::Value::Kind::Empty;
+        row_.push_back(std::move(cell));
+        field_.clear();
+        quoted_ = false;
+        state_ = State::Field;
+        return true;
+    }
+
+    bool EndRow()
+    {
+        std::size_t at = rowLine_;
+        bool blank = rowBlank_;
+        rowLine_ = ++line_;
+        rowBlank_ = true;
+        rowStarted_ = false;
+        if (blank) {
+            // Empty rows are let pass only when no data follows them.
+            if (blankLine_ == 0)
+                blankLine_ = at;
+            row_.clear();
+            return true;
+        }
+        if (blankLine_ != 0) {
+            std::string place = columns_ == 0 ? " before the data" : " inside the data";
+            return Fail(blankLine_, inline_ ? "an empty row" + place + " (empty rows may only end the matrix)"
+                                            : "an empty line" + place + " (empty lines may only end the file)");
+        }
+        if (columns_ == 0) {
+            columns_ = row_.size();
+            firstLine_ = at;
+            filled_.assign(columns_, false);
+        } else if (row_.size() != columns_) {
+            return Fail(at, Count(row_.size(), "field") + " where " + Unit() + " " + std::to_string(firstLine_) +
+                                " has " + std::to_string(columns_) + " (every row needs the same number of fields)");
+        }
+        if (rows_ == kSheetRows)
+            return Fail(at, "more than " + std::to_string(kSheetRows) + " rows (the height of a sheet)");
+        for (std::size_t c = 0; c < columns_; ++c) {
+            filled_[c] = filled_[c] || row_[c].kind != host::Value::Kind::Empty;
+            cells_.push_back(std::move(row_[c]));
+        }
+        row_.clear();
+        ++rows_;
+        return true;
+    }
+
+    const char* Unit() const { return inline_ ? "row" : "line"; }
+
+    bool Fail(std::size_t line, const std::string& what)
+    {
+        failed_ = true;
+        error_ = where_ + ", " + Unit() + " " + std::to_string(line) + ": " + what;
+        return false;
+    }
+
+    std::string where_;
+    bool inline_;
+    std::string error_;
+    bool failed_ = false;
+    bool noCells_ = false;
+
+    State state_ = State::Field;
+    std::string field_;
+    bool quoted_ = false;
+    bool afterReturn_ = false;
+    std::vector<host::Value> row_;
+    bool rowBlank_ = true;
+    bool rowStarted_ = false;
+
+    std::size_t line_ = 1;       // the line (row of an inline matrix) being read
+    std::size_t rowLine_ = 1;    // where the current row began
+    std::size_t quoteLine_ = 0;  // where the open quoted field began
+    std::size_t blankLine_ = 0;  // the first empty row not yet followed by data; 0 for none
+    std::size_t firstLine_ = 0;  // the first row of data
+
+    std::size_t rows_ = 0;
+    std::size_t columns_ = 0;
+    std::vector<host::Value> cells_;
+    std::vector<bool> filled_;  // whether each column has a cell that is not empty
+};
 
 std::string FormatCell(const host::Value& value)
 {
@@ -97,33 +292,109 @@ std::string FormatCell(const host::Value& value)
     return "";
 }
 
-}  // namespace
-
-host::Value ParseCsv(const std::string& text)
+bool EndsWithIgnoringCase(const std::string& text, std::string_view ending)
 {
-    std::vector<std::string> lines = Split(text, '\n');
-    while (!lines.empty() && Trim(lines.back()).empty())
-        lines.pop_back();
-    if (lines.empty())
-        return host::Value::Empty();
-    return BuildRows(lines);
+    return text.size() >= ending.size() &&
+           host::SameTextIgnoringCase(std::string_view(text).substr(text.size() - ending.size()), ending);
 }
 
-bool ParseArgument(const std::string& text, host::Value& value, std::string& error)
+}  // namespace
+
+bool LooksLikePath(const std::string& text)
 {
+    return text.find_first_of("/\\") != std::string::npos || EndsWithIgnoringCase(text, ".csv") ||
+           EndsWithIgnoringCase(text, ".txt");
+}
+
+bool IsReadableFile(const std::string& path, std::string& reason)
+{
+    namespace fs = std::filesystem;
     std::error_code status;
-    if (std::filesystem::is_regular_file(text, status)) {
-        std::ifstream file(text, std::ios::binary);
-        std::ostringstream contents;
-        if (!file || !(contents << file.rdbuf())) {
-            error = "cannot read " + text;
+    fs::file_type type = fs::status(path, status).type();
+    if (type == fs::file_type::not_found)
+        reason = "no such file or directory";
+    else if (status)
+        reason = LowerFirst(status.message());
+    else if (type == fs::file_type::directory)
+        reason = "it is a directory";
+    else if (type != fs::file_type::regular)
+        reason = "it is not a regular file";
+    else
+        return true;
+    return false;
+}
+
+bool ParseCsv(std::string_view text, const std::string& where, host::Value& value, std::string& error)
+{
+    RangeReader reader(where, false);
+    if (reader.Feed(text) && reader.Finish(value))
+        return true;
+    error = reader.Error();
+    return false;
+}
+
+bool ReadCsvFile(const std::string& path, host::Value& value, std::string& error)
+{
+    std::string reason;
+    if (!IsReadableFile(path, reason)) {
+        error = "cannot read " + path + ": " + reason;
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path + ": " + LowerFirst(std::generic_category().message(errno));
+        return false;
+    }
+    RangeReader reader(path, false);
+    std::vector<char> buffer(1 << 16);
+    bool start = true;
+    bool empty = true;
+    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || file.gcount() > 0) {
+        std::string_view chunk(buffer.data(), static_cast<std::size_t>(file.gcount()));
+        if (start) {
+            // Only the first read can end short of the buffer before the
+            // end of the file, so a mark at the start is whole here.
+            start = false;
+            if (chunk.starts_with("\xFF\xFE") || chunk.starts_with("\xFE\xFF")) {
+                error = "cannot read " + path + ": it is UTF-16 text (save it as CSV in UTF-8)";
+                return false;
+            }
+            if (chunk.starts_with("\xEF\xBB\xBF"))
+                chunk.remove_prefix(3);
+        }
+        empty = empty && chunk.empty();
+        if (!reader.Feed(chunk)) {
+            error = reader.Error();
             return false;
         }
-        value = ParseCsv(contents.str());
+    }
+    if (file.bad()) {
+        error = "cannot read " + path + ": a read error";
+        return false;
+    }
+    if (reader.Finish(value))
+        return true;
+    if (reader.NoCells())
+        error = "cannot read " + path + (empty ? ": the file is empty" : ": the file is empty (only empty lines)");
+    else
+        error = reader.Error();
+    return false;
+}
+
+bool ParseArgument(const std::string& text, host::Value& value, std::string& error, std::size_t position)
+{
+    std::error_code status;
+    if (LooksLikePath(text) || std::filesystem::exists(text, status))
+        return ReadCsvFile(text, value, error);
+    if (Trim(text).empty()) {
+        value = host::Value::Empty();
         return true;
     }
-    value = BuildRows(Split(text, ';'));
-    return true;
+    RangeReader reader("argument " + std::to_string(position), true);
+    if (reader.Feed(text) && reader.Finish(value))
+        return true;
+    error = reader.Error();
+    return false;
 }
 
 std::string FormatNumber(double number)

@@ -1,22 +1,50 @@
 // Reading worksheet values from the command line and printing answers:
 // CSV files, inline matrices such as "2,1;1,2", whole numbers, and CSV
 // output with every number in its shortest exact form.
+//
+// A range read from a file or an inline matrix is held to a sheet's rules:
+// no more than a sheet's rows and columns, every row with the same number
+// of fields, no blank rows except at the end, and no column that is empty
+// in every row (a separator at the end of every line).  A field that is
+// present and empty ("1,,3") is an empty cell, as on a sheet.
 #pragma once
 
 #include "value.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zantiq::cli {
 
-// One argument: the CSV file at `text` when there is one, else an inline
-// matrix (rows split by ';', cells by ','), a single cell being a scalar.
-// False with `error` set when a file cannot be read.
-bool ParseArgument(const std::string& text, host::Value& value, std::string& error);
+// The size of a sheet, and the most characters a cell holds.
+inline constexpr std::size_t kSheetRows = 65536;
+inline constexpr std::size_t kSheetColumns = 256;
+inline constexpr std::size_t kCellCharacters = 32767;
 
-// The cells of CSV text, one row a line; ragged rows are padded with
-// empty cells.
-host::Value ParseCsv(const std::string& text);
+// Whether an argument names a file rather than an inline matrix by its
+// form alone: it holds a path separator or ends in .csv or .txt.
+bool LooksLikePath(const std::string& text);
+
+// One argument, the `position`th of its call: a file when `text` names an
+// existing file or directory or looks like a path, else an inline matrix
+// (rows split by ';', cells by ','), a single cell being a scalar and an
+// argument of only blanks an empty cell.  False with `error` set when a
+// file cannot be read or the range breaks a sheet's rules.
+bool ParseArgument(const std::string& text, host::Value& value, std::string& error, std::size_t position = 1);
+
+// The range of the CSV file at `path`; a UTF-8 byte-order mark at its start
+// is skipped.  False with `error` set ("cannot read PATH: ...", or the
+// file, line and fault).
+bool ReadCsvFile(const std::string& path, host::Value& value, std::string& error);
+
+// The range of CSV `text`, one row a line (LF, CRLF or CR), quoted fields
+// as spreadsheets write them; `where` names the text in messages.
+bool ParseCsv(std::string_view text, const std::string& where, host::Value& value, std::string& error);
+
+// Whether `path` is a regular file; false with `reason` ("no such file or
+// directory", "it is a directory", ...) when it is not.
+bool IsReadableFile(const std::string& path, std::string& reason);
 
 // The shortest text that reads back as the same double.
 std::string FormatNumber(double number);

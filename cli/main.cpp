@@ -4,13 +4,17 @@
 //   zantiq call FUNCTION ARG...    call a worksheet function of ZANTIQ.XLL
 //   zantiq registrations           list what the add-in registered
 //
-// --xll PATH (before the command) names the add-in file.
+// Options come before the command, in any order: --xll PATH names the
+// add-in file, --strict makes the host refuse what the real host refuses
+// during a call.
 #include "cells.h"
 #include "session.h"
 #include "tour.h"
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,26 +30,38 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage(std::ostream& out)
 {
-    out << "usage: zantiq [--xll PATH] [demo [TOUR]]\n"
-           "       zantiq [--xll PATH] call FUNCTION ARG...\n"
-           "       zantiq [--xll PATH] registrations\n"
+    out << "usage: zantiq [--xll PATH] [--strict] [demo [TOUR]]\n"
+           "       zantiq [--xll PATH] [--strict] call FUNCTION ARG...\n"
+           "       zantiq [--xll PATH] [--strict] registrations\n"
+           "Options go before the command, in any order:\n"
+           "  --xll PATH  the add-in file (else $ZANTIQ_XLL, else ZANTIQ.XLL beside zantiq)\n"
+           "  --strict    the host refuses what the real host refuses during a call\n"
            "An ARG is a CSV file (one row a line), an inline matrix such as \"2,1;1,2\",\n"
-           "or a whole number.  The answer is printed as CSV; alerts go to standard error.\n";
+           "or a number.  The answer is printed as CSV; alerts go to standard error.\n"
+           "Exit code: 0 an array answer, 1 an error answer, 2 the command could not run.\n";
 }
 
-int Call(const std::string& addin, const std::string& function, const std::vector<std::string>& texts)
+int UsageError(const std::string& problem)
+{
+    std::cerr << "zantiq: " << problem << '\n';
+    PrintUsage(std::cerr);
+    return kExitUsage;
+}
+
+int Call(const std::string& addin, bool strict, const std::string& function, const std::vector<std::string>& texts)
 {
     std::vector<zantiq::host::Value> arguments;
     for (const std::string& text : texts) {
         zantiq::host::Value value;
         std::string error;
-        if (!zantiq::cli::ParseArgument(text, value, error)) {
+        if (!zantiq::cli::ParseArgument(text, value, error, arguments.size() + 1)) {
             std::cerr << "zantiq: " << error << '\n';
             return kExitUsage;
         }
         arguments.push_back(std::move(value));
     }
     zantiq::host::Host host;
+    host.strict = strict;
     if (!zantiq::cli::OpenAddin(host, addin, std::cerr))
         return kExitUsage;
     if (host.FindRegistration(function) == nullptr) {
@@ -57,37 +73,62 @@ int Call(const std::string& addin, const std::string& function, const std::vecto
     return answer.IsError() ? kExitErrorAnswer : kExitAnswer;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(const std::vector<std::string>& words)
 {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    std::string addinPath;
-    if (words.size() >= 2 && words[0] == "--xll") {
-        addinPath = words[1];
-        words.erase(words.begin(), words.begin() + 2);
+    zantiq::cli::CommandLine line;
+    std::string problem;
+    if (!zantiq::cli::ParseCommandLine(words, line, problem))
+        return UsageError(problem);
+    if (line.help) {
+        PrintUsage(std::cout);
+        return kExitAnswer;
     }
-    std::string addin = zantiq::cli::FindAddin(addinPath);
+    const std::vector<std::string>& command = line.command;
+    const bool strict = line.strict;
+    std::string addin = zantiq::cli::FindAddin(line.addin);
 
-    if (words.empty() || words[0] == "demo") {
-        std::string tour = words.size() >= 2 ? words[1] : ZANTIQ_TOUR;
-        if (const char* fromEnvironment = std::getenv("ZANTIQ_TOUR"); words.size() < 2 && fromEnvironment)
+    if (command.empty() || command[0] == "demo") {
+        if (command.size() > 2)
+            return UsageError("demo takes one TOUR at most");
+        std::string tour = command.size() == 2 ? command[1] : ZANTIQ_TOUR;
+        if (const char* fromEnvironment = std::getenv("ZANTIQ_TOUR"); command.size() < 2 && fromEnvironment)
             tour = fromEnvironment;
-        return zantiq::cli::RunTour(tour, addin, std::cout, std::cerr);
+        return zantiq::cli::RunTour(tour, addin, std::cout, std::cerr, strict);
     }
-    if (words[0] == "call" && words.size() >= 2)
-        return Call(addin, words[1], std::vector<std::string>(words.begin() + 2, words.end()));
-    if (words[0] == "registrations" && words.size() == 1) {
+    if (command[0] == "call") {
+        if (command.size() < 2)
+            return UsageError("call needs a FUNCTION");
+        return Call(addin, strict, command[1], std::vector<std::string>(command.begin() + 2, command.end()));
+    }
+    if (command[0] == "registrations") {
+        if (command.size() != 1)
+            return UsageError("registrations takes no arguments");
         zantiq::host::Host host;
+        host.strict = strict;
         if (!zantiq::cli::OpenAddin(host, addin, std::cerr))
             return kExitUsage;
         zantiq::cli::PrintRegistrations(host, std::cout);
         return kExitAnswer;
     }
-    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    if (command[0] == "help") {
+        if (command.size() != 1)
+            return UsageError("help takes no arguments");
         PrintUsage(std::cout);
         return kExitAnswer;
     }
-    PrintUsage(std::cerr);
+    return UsageError("unknown command \"" + command[0] + "\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zantiq: out of memory\n";
+    } catch (const std::exception& failure) {
+        std::cerr << "zantiq: " << failure.what() << '\n';
+    }
     return kExitUsage;
 }

@@ -1,11 +1,68 @@
 #include "session.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
 
 namespace zantiq::cli {
+
+namespace {
+
+// Spelled like an option: a '-' that does not begin a number.
+bool IsOption(const std::string& word)
+{
+    return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9') && word[1] != '.';
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, std::string& problem)
+{
+    line = CommandLine();
+    bool addinGiven = false;
+    std::size_t next = 0;
+    for (; next < words.size() && !words[next].empty() && words[next][0] == '-'; ++next) {
+        const std::string& word = words[next];
+        if (word == "--help" || word == "-h") {
+            line.help = true;
+        } else if (word == "--strict") {
+            if (line.strict) {
+                problem = "--strict is given twice";
+                return false;
+            }
+            line.strict = true;
+        } else if (word == "--xll" || word.starts_with("--xll=")) {
+            if (addinGiven) {
+                problem = "--xll is given twice";
+                return false;
+            }
+            if (word == "--xll" && next + 1 < words.size())
+                line.addin = words[++next];
+            else if (word != "--xll")
+                line.addin = word.substr(6);
+            if (line.addin.empty()) {
+                problem = "--xll needs a PATH";
+                return false;
+            }
+            addinGiven = true;
+        } else {
+            problem = "unknown option " + word;
+            return false;
+        }
+    }
+    line.command.assign(words.begin() + static_cast<std::ptrdiff_t>(next), words.end());
+    bool call = !line.command.empty() && line.command[0] == "call";
+    for (std::size_t i = 1; i < line.command.size(); ++i) {
+        const std::string& word = line.command[i];
+        if (IsOption(word) && !(call && i >= 2 && !word.starts_with("--"))) {
+            problem = "options go before the command: " + word;
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string FindAddin(const std::string& explicitPath)
 {

@@ -36,26 +36,44 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words)
 
 namespace {
 
+// An argument names a file of the tour's folder when there is one there,
+// else a file of the working folder; one that looks like a path but names
+// nothing is looked for in the tour's folder, and the message names it so.
 std::string Describe(const std::string& argument, const std::filesystem::path& folder)
 {
     std::error_code status;
-    if (std::filesystem::is_regular_file(folder / argument, status))
-        return (folder / argument).string();
-    return argument;
+    std::filesystem::path beside = folder / argument;
+    if (folder.empty() || std::filesystem::path(argument).is_absolute())
+        return argument;
+    if (std::filesystem::exists(beside, status))
+        return beside.string();
+    if (std::filesystem::exists(argument, status) || !LooksLikePath(argument))
+        return argument;
+    return beside.string();
 }
 
 }  // namespace
 
 int RunTour(const std::string& scriptPath, const std::string& addinPath, std::ostream& out,
-            std::ostream& errors)
+            std::ostream& errors, bool strict)
 {
+    std::string reason;
+    if (!IsReadableFile(scriptPath, reason)) {
+        errors << "zantiq: cannot read the tour " << scriptPath << ": " << reason << '\n';
+        return 2;
+    }
     std::ifstream script(scriptPath);
     if (!script) {
-        errors << "zantiq: cannot read the tour " << scriptPath << '\n';
+        errors << "zantiq: cannot read the tour " << scriptPath << ": it cannot be opened\n";
+        return 2;
+    }
+    if (script.peek() == std::ifstream::traits_type::eof()) {
+        errors << "zantiq: cannot read the tour " << scriptPath << ": the file is empty\n";
         return 2;
     }
     std::filesystem::path folder = std::filesystem::path(scriptPath).parent_path();
     host::Host host;
+    host.strict = strict;
     bool opened = false;
     std::string line;
     int lineNumber = 0;
@@ -86,7 +104,7 @@ int RunTour(const std::string& scriptPath, const std::string& addinPath, std::os
             for (std::size_t i = 2; i < words.size(); ++i) {
                 host::Value value;
                 std::string error;
-                if (!ParseArgument(Describe(words[i], folder), value, error)) {
+                if (!ParseArgument(Describe(words[i], folder), value, error, i - 1)) {
                     errors << "zantiq: " << error << '\n';
                     return 2;
                 }
@@ -100,6 +118,10 @@ int RunTour(const std::string& scriptPath, const std::string& addinPath, std::os
             errors << scriptPath << ':' << lineNumber << ": cannot run \"" << line << "\"\n";
             return 2;
         }
+    }
+    if (script.bad()) {
+        errors << "zantiq: cannot read the tour " << scriptPath << ": a read error\n";
+        return 2;
     }
     return 0;
 }

@@ -14,10 +14,11 @@
 
 namespace zantiq::cli {
 
-// Runs the tour at `scriptPath` with the add-in at `addinPath`; returns the
-// exit code.
+// Runs the tour at `scriptPath` with the add-in at `addinPath`, the host
+// strict when `strict`; returns the exit code (2 when the tour cannot be
+// read or a line of it cannot run).
 int RunTour(const std::string& scriptPath, const std::string& addinPath, std::ostream& out,
-            std::ostream& errors);
+            std::ostream& errors, bool strict = false);
 
 // Splits a line into words; double quotes group words.
 bool SplitWords(const std::string& line, std::vector<std::string>& words);

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <system_error>
 
 namespace zantiq::host {
 
@@ -21,12 +21,27 @@ namespace {
 // Every offset is checked against the file's size.
 bool ReadElfExports(const std::string& path, std::vector<std::string>& names, std::string& error)
 {
+    std::error_code status;
+    if (!std::filesystem::is_regular_file(path, status)) {
+        error = path + (std::filesystem::is_directory(path, status) ? " is a directory, not a module"
+                                                                    : " is not a module file");
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot open " + path;
         return false;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read through the stream, which reports a failing read in its state
+    // rather than by throwing.
+    std::vector<char> bytes;
+    char chunk[1 << 14];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+    if (file.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
     auto fits = [&](std::uint64_t offset, std::uint64_t size) {
         return offset <= bytes.size() && size <= bytes.size() - offset;
     };

@@ -2,53 +2,15 @@
 // and its exit codes.
 #include "xlcall.h"
 #include "cells.h"
+#include "command_run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace zantiq::testing {
 namespace {
-
-struct CommandRun {
-    std::string out;
-    std::string err;
-    int code = -1;
-};
-
-// Runs the command with `arguments` (shell words), capturing both streams.
-CommandRun Zantiq(const std::string& arguments)
-{
-    // Tests run in parallel processes, so each run has its own file.
-    std::string errPath = ::testing::TempDir() + "zantiq_stderr_XXXXXX";
-    int descriptor = mkstemp(errPath.data());
-    if (descriptor >= 0)
-        close(descriptor);
-    std::string command = std::string(ZANTIQ_CLI_PATH) + " " + arguments + " 2>" + errPath;
-    CommandRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 4096> buffer;
-    std::size_t got;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.out.append(buffer.data(), got);
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (FILE* err = fopen(errPath.c_str(), "r")) {
-        while ((got = fread(buffer.data(), 1, buffer.size(), err)) > 0)
-            run.err.append(buffer.data(), got);
-        fclose(err);
-    }
-    std::remove(errPath.c_str());
-    return run;
-}
 
 TEST(Cli, CallPrintsTheAnswerAsCsv)
 {
@@ -121,12 +83,12 @@ TEST(Cells, InlineMatricesAndCsvParse)
 {
     host::Value value;
     std::string error;
-    ASSERT_TRUE(cli::ParseArgument("2,1;1,,2", value, error));
+    ASSERT_TRUE(cli::ParseArgument("2,1,0;1,,2", value, error)) << error;
     ASSERT_TRUE(value.IsArray());
     EXPECT_EQ(value.rows, 2u);
     EXPECT_EQ(value.columns, 3u);
-    EXPECT_EQ(value.At(1, 1).kind, host::Value::Kind::Empty);
-    EXPECT_EQ(value.At(0, 2).kind, host::Value::Kind::Empty) << "ragged rows are padded";
+    EXPECT_EQ(value.At(1, 1).kind, host::Value::Kind::Empty) << "a present, empty field is an empty cell";
+    EXPECT_FALSE(cli::ParseArgument("2,1;1,,2", value, error)) << "ragged rows are refused, not padded";
 
     ASSERT_TRUE(cli::ParseArgument("42", value, error));
     EXPECT_EQ(value.kind, host::Value::Kind::Number);
@@ -134,7 +96,8 @@ TEST(Cells, InlineMatricesAndCsvParse)
         ASSERT_TRUE(cli::ParseArgument(notNumber, value, error));
         EXPECT_EQ(value.kind, host::Value::Kind::Text) << notNumber;
     }
-    host::Value csv = cli::ParseCsv("1,2\r\n3,4\r\n\r\n");
+    host::Value csv;
+    ASSERT_TRUE(cli::ParseCsv("1,2\r\n3,4\r\n\r\n", "text", csv, error)) << error;
     ASSERT_TRUE(csv.IsArray());
     EXPECT_EQ(csv.rows, 2u);
     EXPECT_EQ(csv.At(1, 1).number, 4);

@@ -1,0 +1,233 @@
+// The zantiq command's words: options before the command in any order, a
+// clear message, the usage and exit code 2 for every mistake, and every
+// module or file that cannot be used refused the same way.
+#include "session.h"
+#include "host.h"
+#include "command_run.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace zantiq::testing {
+namespace {
+
+TEST(CommandLine, OptionsComeBeforeTheCommandInAnyOrder)
+{
+    struct Case {
+        std::vector<std::string> words;
+        std::string addin;
+        bool strict;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {{}, "", false, {}},
+        {{"--strict"}, "", true, {}},
+        {{"--strict", "call", "F", "1"}, "", true, {"call", "F", "1"}},
+        {{"--xll", "a.xll", "--strict", "demo"}, "a.xll", true, {"demo"}},
+        {{"--strict", "--xll", "a.xll", "registrations"}, "a.xll", true, {"registrations"}},
+        {{"--xll=a.xll", "call", "F"}, "a.xll", false, {"call", "F"}},
+        {{"--xll", "-odd name", "call", "F"}, "-odd name", false, {"call", "F"}},
+        // A call's arguments may be negative numbers or begin with '-'.
+        {{"call", "F", "-2", "-1,2;3,-4", "-.5", "-x"}, "", false, {"call", "F", "-2", "-1,2;3,-4", "-.5", "-x"}},
+    };
+    for (const Case& c : cases) {
+        cli::CommandLine line;
+        std::string problem;
+        ASSERT_TRUE(cli::ParseCommandLine(c.words, line, problem)) << problem;
+        EXPECT_EQ(line.addin, c.addin);
+        EXPECT_EQ(line.strict, c.strict);
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_FALSE(line.help);
+    }
+}
+
+TEST(CommandLine, OptionMistakesAreNamed)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {{"--xl", "call", "F", "1"}, "unknown option --xl"},
+        {{"-x"}, "unknown option -x"},
+        {{"--xll"}, "--xll needs a PATH"},
+        {{"--xll="}, "--xll needs a PATH"},
+        {{"--xll", ""}, "--xll needs a PATH"},
+        {{"--xll", "a", "--xll", "b"}, "--xll is given twice"},
+        {{"--strict", "--xll", "a", "--strict"}, "--strict is given twice"},
+        {{"call", "--strict", "F"}, "options go before the command: --strict"},
+        {{"call", "F", "1", "--strict"}, "options go before the command: --strict"},
+        {{"demo", "--xll"}, "options go before the command: --xll"},
+        {{"registrations", "-h"}, "options go before the command: -h"},
+    };
+    for (const Case& c : cases) {
+        cli::CommandLine line;
+        std::string problem;
+        EXPECT_FALSE(cli::ParseCommandLine(c.words, line, problem)) << c.problem;
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+TEST(Cli, MistakesPrintTheUsageAndExitWithTwo)
+{
+    struct Case {
+        const char* arguments;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"--xl call Diagonalize 1", "unknown option --xl"},
+        {"--xll", "--xll needs a PATH"},
+        {"--xll a --xll b call Diagonalize 1", "--xll is given twice"},
+        {"--strict --strict demo", "--strict is given twice"},
+        {"call Diagonalize 1 --strict", "options go before the command: --strict"},
+        {"frobnicate", "unknown command \"frobnicate\""},
+        {"''", "unknown command \"\""},
+        {"call", "call needs a FUNCTION"},
+        {"demo a b", "demo takes one TOUR at most"},
+        {"registrations x", "registrations takes no arguments"},
+        {"help x", "help takes no arguments"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Zantiq(c.arguments);
+        EXPECT_EQ(run.code, 2) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_TRUE(run.err.starts_with("zantiq: " + std::string(c.problem) + "\nusage: zantiq ")) << run.err;
+    }
+    for (const char* arguments : {"--help", "-h", "help", "--strict --help"}) {
+        CommandRun run = Zantiq(arguments);
+        EXPECT_EQ(run.code, 0) << arguments;
+        EXPECT_TRUE(run.out.starts_with("usage: zantiq ")) << arguments;
+        EXPECT_NE(run.out.find("--strict"), std::string::npos) << "the usage names every option";
+        EXPECT_EQ(run.err, "") << arguments;
+    }
+}
+
+TEST(Cli, StrictGoesBeforeTheCommandBesideXll)
+{
+    const std::string xll = ZANTIQ_XLL_PATH;
+    for (const std::string& options : {std::string("--strict"), "--strict --xll " + xll, "--xll " + xll + " --strict",
+                                        "--xll=" + xll + " --strict"}) {
+        CommandRun run = Zantiq(options + " call Diagonalize 5");
+        EXPECT_EQ(run.code, 0) << options << ": " << run.err;
+        EXPECT_EQ(run.out, "1\n5\n") << options;
+    }
+    CommandRun tour = Zantiq("--strict demo");
+    EXPECT_EQ(tour.code, 0) << tour.err;
+    EXPECT_NE(tour.out.find("=MODensity(butadiene_orbitals.csv, 2,2,0,0)"), std::string::npos);
+}
+
+// The file of the shared library that holds `symbol`.
+std::string LibraryOf(void* symbol)
+{
+    Dl_info info{};
+    return dladdr(symbol, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
+}
+
+using ModuleFiles = FileFolder;
+
+TEST_F(ModuleFiles, ModulesThatCannotBeUsedAreRefused)
+{
+    // The first bytes of a real module: an ELF header whose sections lie
+    // beyond the end of the file.
+    std::ifstream xll(ZANTIQ_XLL_PATH, std::ios::binary);
+    std::string head(100, '\0');
+    xll.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::string truncated = Write("TRUNCATED.XLL", head);
+    std::string text = Write("TEXT.XLL", std::string(100, 'x') + "\n");
+    std::string empty = Write("EMPTY.XLL", "");
+    std::string folder = std::filesystem::canonical(folder_).string();
+    std::string library = LibraryOf(reinterpret_cast<void*>(&std::fopen));
+    ASSERT_FALSE(library.empty());
+    std::string libraryPath = std::filesystem::canonical(library).string();
+
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {folder_.string(), folder + " is a directory, not a module"},
+        {(folder_ / "NONE.XLL").string(), "cannot find " + (folder_ / "NONE.XLL").string()},
+        {text, std::filesystem::canonical(text).string() + " is not a 64-bit ELF module"},
+        {empty, std::filesystem::canonical(empty).string() + " is not an ELF file"},
+        {truncated, std::filesystem::canonical(truncated).string() + " is not a 64-bit ELF module"},
+        {library, library + " has no open hook (xlAutoOpen)"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Zantiq("--xll '" + c.path + "' call Diagonalize 1");
+        EXPECT_EQ(run.code, 2) << c.path;
+        EXPECT_EQ(run.out, "") << c.path;
+        EXPECT_EQ(run.err, "zantiq: " + c.error + "\n") << c.path;
+    }
+    // The host's loader says why in its message rather than throwing.
+    host::Host host;
+    std::string error;
+    EXPECT_FALSE(host.Load(folder_.string(), error));
+    EXPECT_EQ(error, folder + " is a directory, not a module");
+    EXPECT_EQ(host.LoadedModule(), nullptr);
+}
+
+using ArgumentFiles = FileFolder;
+
+TEST_F(ArgumentFiles, FilesThatCannotBeReadStopTheCommand)
+{
+    std::string examples = ZANTIQ_EXAMPLES_DIR;
+    std::string wide = Write("wide.csv", std::string(20000, ',') + "\n" + [] {
+        std::string lines;
+        for (int i = 0; i < 20000; ++i)
+            lines += "1\n";
+        return lines;
+    }());
+    std::string x = Write("x.csv", "1,\n2,\n3,\n4,\n5,\n");
+    std::string y = Write("y.csv", "2,\n4,\n6,\n8,\n10,\n");
+    std::string gap = Write("gap.csv", "1\n2\n\n3\n4\n");
+    std::string empty = Write("empty.csv", "");
+    std::string emptyTour = Write("empty.zq", "");
+    struct Case {
+        std::string arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"call Diagonalize nofile.csv", "zantiq: cannot read nofile.csv: no such file or directory\n"},
+        {"call Diagonalize " + examples, "zantiq: cannot read " + examples + ": it is a directory\n"},
+        {"call Diagonalize " + empty, "zantiq: cannot read " + empty + ": the file is empty\n"},
+        {"call Diagonalize " + wide, "zantiq: " + wide + ", line 1: more than 256 columns (the width of a sheet)\n"},
+        {"call PolyCurvefit " + x + " " + y + " 1",
+         "zantiq: " + x + ": column 2 is empty in every row (a comma at the end of every line?)\n"},
+        {"call PolyCurvefit " + gap + " " + gap + " 1",
+         "zantiq: " + gap + ", line 3: an empty line inside the data (empty lines may only end the file)\n"},
+        {"call Diagonalize '1,2;3'",
+         "zantiq: argument 1, row 2: 1 field where row 1 has 2 (every row needs the same number of fields)\n"},
+        {"demo " + examples, "zantiq: cannot read the tour " + examples + ": it is a directory\n"},
+        {"demo " + examples + "/none.zq",
+         "zantiq: cannot read the tour " + examples + "/none.zq: no such file or directory\n"},
+        {"demo " + emptyTour, "zantiq: cannot read the tour " + emptyTour + ": the file is empty\n"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Zantiq(c.arguments);
+        EXPECT_EQ(run.code, 2) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+    }
+}
+
+TEST_F(ArgumentFiles, TourArgumentsNameTheTourFolderFiles)
+{
+    std::string tour = Write("tour.zq", "open\ncall Diagonalize matrix.csv\ncall Diagonalize missing.csv\n");
+    Write("matrix.csv", "\xEF\xBB\xBF" "2,1\r\n1,2\r\n");
+    CommandRun run = Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " demo " + tour);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.out.find("=Diagonalize(matrix.csv)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("0.707107"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "zantiq: cannot read " + (folder_ / "missing.csv").string() + ": no such file or directory\n");
+}
+
+}  // namespace
+}  // namespace zantiq::testing

@@ -1,0 +1,78 @@
+// Running the zantiq command from a test, and a folder of files for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace zantiq::testing {
+
+struct CommandRun {
+    std::string out;
+    std::string err;
+    int code = -1;
+};
+
+// Runs the command with `arguments` (shell words), capturing both streams.
+inline CommandRun Zantiq(const std::string& arguments)
+{
+    // Tests run in parallel processes, so each run has its own file.
+    std::string errPath = ::testing::TempDir() + "zantiq_stderr_XXXXXX";
+    int descriptor = mkstemp(errPath.data());
+    if (descriptor >= 0)
+        close(descriptor);
+    std::string command = std::string(ZANTIQ_CLI_PATH) + " " + arguments + " 2>" + errPath;
+    CommandRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 4096> buffer;
+    std::size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), got);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (FILE* err = fopen(errPath.c_str(), "r")) {
+        while ((got = fread(buffer.data(), 1, buffer.size(), err)) > 0)
+            run.err.append(buffer.data(), got);
+        fclose(err);
+    }
+    std::remove(errPath.c_str());
+    return run;
+}
+
+// A folder of the test's own, removed when the test ends.
+class FileFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "zantiq_files_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code status;
+        std::filesystem::remove_all(folder_, status);
+    }
+
+    // Writes `contents` to the file `name` of the folder; its path.
+    std::string Write(const std::string& name, const std::string& contents) const
+    {
+        std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << contents;
+        return path;
+    }
+
+    std::filesystem::path folder_;
+};
+
+}  // namespace zantiq::testing
