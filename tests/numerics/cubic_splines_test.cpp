@@ -1,10 +1,13 @@
 // CUBICSPLINES and its cores: spline rows with known answers, the natural
-// spline's defining properties on uneven data, the argument checks, the
-// capacity, and every allocation failing in turn.
+// spline's defining properties on uneven data, the argument checks (x
+// strictly increasing among them), the capacity, and every allocation
+// failing in turn.
 #include "numerics.h"
 #include "addin_fixture.h"
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace zantiq::testing {
 namespace {
@@ -154,6 +157,8 @@ TEST_F(CubicSplinesTest, SolveTridiagonalSolvesAndPassesOverNegligibleMultiplier
     EXPECT_EQ(c[1], -1.0);
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 struct BadArguments {
     const char* what;
     WORD xRows, xColumns;
@@ -172,6 +177,12 @@ TEST_F(CubicSplinesTest, BadArgumentsShowMessage12BeforeAnyAllocation)
         {"Xvar without cells", 3, 0, {}, 3, 1, {0, 1, 2}},
         {"equal first x values", 3, 1, {1, 1, 2}, 3, 1, {0, 1, 0}},
         {"equal last x values", 1, 4, {0, 1, 2, 2}, 4, 1, {0, 1, 0, 1}},
+        {"x falling at the start", 4, 1, {2, 1, 2, 3}, 4, 1, {0, 1, 2, 3}},
+        {"x turning back", 4, 1, {0, 2, 1, 3}, 4, 1, {0, 1, 2, 3}},
+        {"x decreasing", 1, 3, {3, 2, 1}, 1, 3, {0, 1, 2}},
+        {"x not a number", 3, 1, {0, kNaN, 2}, 3, 1, {0, 1, 0}},
+        {"first x not a number", 3, 1, {kNaN, 1, 2}, 3, 1, {0, 1, 0}},
+        {"last x not a number", 3, 1, {0, 1, kNaN}, 3, 1, {0, 1, 0}},
     };
     for (const BadArguments& bad : cases) {
         SCOPED_TRACE(bad.what);
