@@ -147,14 +147,31 @@ TEST_F(CubicSplinesTest, SolveTridiagonalSolvesAndPassesOverNegligibleMultiplier
     EXPECT_NEAR(solution[3], 3.0, 1e-15);
     EXPECT_EQ(solution[0], 0.0) << "index 0 is not written";
 
-    // A lower entry of 1e-20 times the diagonal is not eliminated: row 2
-    // keeps its diagonal and right side.
-    double tiny[3][4] = {{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 0, 4, 1e-20}};
-    double c[3] = {};
-    numerics::SolveTridiagonal(&tiny[0][0], 2, c);
-    EXPECT_EQ(tiny[2][numerics::kSysDiagonal], 2.0);
-    EXPECT_EQ(c[2], 2.0);
-    EXPECT_EQ(c[1], -1.0);
+    // Row 1: c1 + 2^66 c2 = 2^66; row 2: L c1 + 2 c2 = 4.  Row 1's upper
+    // entry is so large that even a multiplier of 1e-20 would change row 2
+    // by a visible amount: a multiplier of 1e-20 (at the threshold) leaves
+    // row 2 as it is and c2 = 2, while 2^-66 (above it) takes 2^-66 times
+    // row 1 away, D2 = 2 - 1 and R2 = 4 - 1, and c2 = 3.  Exact in binary.
+    const double big = std::ldexp(1.0, 66);
+    struct Case {
+        const char* what;
+        double lower;
+        double diagonal2, right2, c1, c2;
+    };
+    const Case cases[] = {
+        {"multiplier 1e-20, passed over", 1e-20, 2, 4, -big, 2},
+        {"multiplier 2^-66, eliminated", std::ldexp(1.0, -66), 1, 3, -2 * big, 3},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        double rows[3][4] = {{0, 0, 0, 0}, {1, big, big, 0}, {2, 0, 4, t.lower}};
+        double c[3] = {};
+        numerics::SolveTridiagonal(&rows[0][0], 2, c);
+        EXPECT_EQ(rows[2][numerics::kSysDiagonal], t.diagonal2);
+        EXPECT_EQ(rows[2][numerics::kSysRight], t.right2);
+        EXPECT_EQ(c[2], t.c2);
+        EXPECT_EQ(c[1], t.c1);
+    }
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
