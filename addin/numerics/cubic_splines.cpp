@@ -28,9 +28,10 @@ std::size_t CellCount(const FP* fp)
 // yvar  in: the y values, one row or one column; its first values are used.
 // Returns the (points - 1) x 4 result, or ErrorResult after a message: 12
 // when either argument is not a single row or column, there are fewer than
-// two points, Yvar holds fewer values than Xvar or two neighbouring x values
-// are equal; 0 when the result would pass the capacity or memory runs out
-// (followed by 12 when it is a work block of the spline that cannot be had).
+// two points, Yvar holds fewer values than Xvar or the x values are not
+// strictly increasing (a NaN among them included); 0 when the result would
+// pass the capacity or memory runs out (followed by 12 when it is a work
+// block of the spline that cannot be had).
 // Nothing stays allocated on any failure.
 ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
 {
@@ -45,9 +46,11 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
         return &ErrorResult;
     const double* x = FpValues(xvar);
     const double* y = FpValues(yvar);
-    // A zero width would be a division by zero.
+    // The spline is a function of x only over increasing x: a zero width
+    // would be a division by zero, a negative one a curve that turns back.
+    // Written so that a NaN, which compares as unordered, is refused too.
     for (WORD i = 0; i < m; ++i) {
-        if (x[i + 1] - x[i] == 0.0)
+        if (!(x[i] < x[i + 1]))
             return ReportFailure(kMsgCubicSplines);
     }
 

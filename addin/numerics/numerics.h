@@ -65,6 +65,13 @@ extern const std::int16_t SGNormalizers[kSGDerivatives][kSGWindows];
 // window every output is 0.  No failure path.
 void ApplySGFilter(const double* data, WORD n, WORD smoothNum, WORD derivNum, double* output);
 
+// True when m weights can smooth n points: m is odd and at most n (a point
+// has a full window), and weightSum, the weights added in order, is not 0
+// to the rounding of its terms: |weightSum| > m eps (|w_0| + ... +
+// |w_(m-1)|), eps the double epsilon.  A sum that is not finite is not 0.
+// Shows nothing.
+bool UsableWeights(const double* weights, WORD m, WORD n, double weightSum);
+
 // Smoothing with the user's weights: each point with a full window becomes
 // the sum of data[i - h + j] x weights[j] for j = 0 .. m - 1, in that
 // order, divided by weightSum; h = (m - 1) / 2, and the first and last h
@@ -73,8 +80,8 @@ void ApplySGFilter(const double* data, WORD n, WORD smoothNum, WORD derivNum, do
 //   weights    in: m values, leftmost (earliest) point first.
 //   weightSum  in: the weights added in order.
 //   output     out: n values; left as they were on failure.
-// Returns false after message 11 when the weights cannot be used: m is 0 or
-// even, above n (no point has a full window), or weightSum is 0.
+// Returns false after message 11 when the weights cannot be used (see
+// UsableWeights).
 bool SmoothWithWeights(const double* data, WORD n, WORD m, const double* weights, double weightSum,
                        double* output);
 

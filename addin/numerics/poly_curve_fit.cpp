@@ -67,9 +67,12 @@ XLOPER* AnswerOf(const numerics::PolyFit& fit, std::size_t n, std::size_t terms,
 // there are fewer than order + 2 points, when a value used is not a finite
 // number, or when the fit overflows; 0 when the answer would pass the
 // capacity or memory runs out.  Nothing is left allocated on failure.
+// Arguments without cells (a row count or column count of 0) get message 9.
 ZANTIQ_EXPORT XLOPER* POLYCURVEFIT(FP* xvar, FP* yvar, WORD order)
 {
-    if (xvar == nullptr || yvar == nullptr)
+    // Without cells the length n would still count the other dimension and
+    // the points be read past the arguments' ends.
+    if (xvar == nullptr || yvar == nullptr || xvar->rows == 0 || xvar->columns == 0)
         return ReportFailure(kMsgPolyCurveFit);
     const WORD n = std::max(xvar->rows, xvar->columns);
     const bool inColumns = xvar->rows >= xvar->columns;

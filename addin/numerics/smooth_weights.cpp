@@ -13,9 +13,10 @@ using namespace zantiq::bridge;
 //    point of the window.
 // Returns the array of the shape of data, or ErrorResult after a message:
 // 11 when data is not a single row or column, or the weights are not
-// usable (an even number, more than the points, or a sum of 0); 0 when the
-// data is beyond the result's capacity or memory runs out.  Nothing stays
-// allocated on failure.
+// usable (an even number, more than the points, or a sum that is 0 to the
+// rounding of its terms); 0 when the data is beyond the result's capacity
+// or memory runs out.  Every argument is checked before anything is
+// allocated, and nothing stays allocated on failure.
 ZANTIQ_EXPORT XLOPER* SMOOTHWEIGHTS(FP* data, FP* weights)
 {
     if (data == nullptr || data->rows == 0 || data->columns == 0 || (data->rows > 1 && data->columns > 1))
@@ -30,6 +31,8 @@ ZANTIQ_EXPORT XLOPER* SMOOTHWEIGHTS(FP* data, FP* weights)
     double weightSum = 0.0;
     for (WORD j = 0; j < m; ++j)
         weightSum += w[j];
+    if (!numerics::UsableWeights(w, m, n, weightSum))
+        return ReportFailure(kMsgSmoothWt);
     if (!ResultFits(rows, columns))
         return &ErrorResult;
 

@@ -3,14 +3,42 @@
 // ends repeating the nearest smoothed value.
 #include "numerics.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 namespace zantiq::numerics {
+
+bool UsableWeights(const double* weights, WORD m, WORD n, double weightSum)
+{
+    // An even count has no centre; more weights than points leave no point
+    // with a full window.
+    if (m == 0 || m % 2 == 0 || m > n)
+        return false;
+    // A sum that is not finite holds a weight that is not (or overflowed),
+    // and is not a zero to refuse here.
+    if (!std::isfinite(weightSum))
+        return true;
+    // A sum within the rounding of its terms of 0 has nothing to divide by:
+    // its value is rounding residue, 0.1 + 0.2 - 0.3 say.  The magnitudes
+    // are scaled by the power of two of the largest, so that their sum
+    // cannot overflow; the scaling is exact.
+    double largest = 0.0;
+    for (WORD j = 0; j < m; ++j)
+        largest = std::max(largest, std::fabs(weights[j]));
+    if (largest == 0.0)
+        return false;
+    const int exponent = std::ilogb(largest);
+    double magnitude = 0.0;
+    for (WORD j = 0; j < m; ++j)
+        magnitude += std::scalbn(std::fabs(weights[j]), -exponent);
+    return std::fabs(std::scalbn(weightSum, -exponent)) > m * DBL_EPSILON * magnitude;
+}
 
 bool SmoothWithWeights(const double* data, WORD n, WORD m, const double* weights, double weightSum,
                        double* output)
 {
-    // An even count has no centre; more weights than points leave no point
-    // with a full window; a zero sum has nothing to divide by.
-    if (m == 0 || m % 2 == 0 || m > n || weightSum == 0.0) {
+    if (!UsableWeights(weights, m, n, weightSum)) {
         bridge::ShowMessage(bridge::kMsgSmoothWt);
         return false;
     }

@@ -1,10 +1,13 @@
 // CUBICSPLINES and its cores: spline rows with known answers, the natural
-// spline's defining properties on uneven data, the argument checks, the
-// capacity, and every allocation failing in turn.
+// spline's defining properties on uneven data, the argument checks (x
+// strictly increasing among them), the capacity, and every allocation
+// failing in turn.
 #include "numerics.h"
 #include "addin_fixture.h"
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace zantiq::testing {
 namespace {
@@ -144,15 +147,34 @@ TEST_F(CubicSplinesTest, SolveTridiagonalSolvesAndPassesOverNegligibleMultiplier
     EXPECT_NEAR(solution[3], 3.0, 1e-15);
     EXPECT_EQ(solution[0], 0.0) << "index 0 is not written";
 
-    // A lower entry of 1e-20 times the diagonal is not eliminated: row 2
-    // keeps its diagonal and right side.
-    double tiny[3][4] = {{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 0, 4, 1e-20}};
-    double c[3] = {};
-    numerics::SolveTridiagonal(&tiny[0][0], 2, c);
-    EXPECT_EQ(tiny[2][numerics::kSysDiagonal], 2.0);
-    EXPECT_EQ(c[2], 2.0);
-    EXPECT_EQ(c[1], -1.0);
+    // Row 1: c1 + 2^66 c2 = 2^66; row 2: L c1 + 2 c2 = 4.  Row 1's upper
+    // entry is so large that even a multiplier of 1e-20 would change row 2
+    // by a visible amount: a multiplier of 1e-20 (at the threshold) leaves
+    // row 2 as it is and c2 = 2, while 2^-66 (above it) takes 2^-66 times
+    // row 1 away, D2 = 2 - 1 and R2 = 4 - 1, and c2 = 3.  Exact in binary.
+    const double big = std::ldexp(1.0, 66);
+    struct Case {
+        const char* what;
+        double lower;
+        double diagonal2, right2, c1, c2;
+    };
+    const Case cases[] = {
+        {"multiplier 1e-20, passed over", 1e-20, 2, 4, -big, 2},
+        {"multiplier 2^-66, eliminated", std::ldexp(1.0, -66), 1, 3, -2 * big, 3},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        double rows[3][4] = {{0, 0, 0, 0}, {1, big, big, 0}, {2, 0, 4, t.lower}};
+        double c[3] = {};
+        numerics::SolveTridiagonal(&rows[0][0], 2, c);
+        EXPECT_EQ(rows[2][numerics::kSysDiagonal], t.diagonal2);
+        EXPECT_EQ(rows[2][numerics::kSysRight], t.right2);
+        EXPECT_EQ(c[2], t.c2);
+        EXPECT_EQ(c[1], t.c1);
+    }
 }
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct BadArguments {
     const char* what;
@@ -172,6 +194,12 @@ TEST_F(CubicSplinesTest, BadArgumentsShowMessage12BeforeAnyAllocation)
         {"Xvar without cells", 3, 0, {}, 3, 1, {0, 1, 2}},
         {"equal first x values", 3, 1, {1, 1, 2}, 3, 1, {0, 1, 0}},
         {"equal last x values", 1, 4, {0, 1, 2, 2}, 4, 1, {0, 1, 0, 1}},
+        {"x falling at the start", 4, 1, {2, 1, 2, 3}, 4, 1, {0, 1, 2, 3}},
+        {"x turning back", 4, 1, {0, 2, 1, 3}, 4, 1, {0, 1, 2, 3}},
+        {"x decreasing", 1, 3, {3, 2, 1}, 1, 3, {0, 1, 2}},
+        {"x not a number", 3, 1, {0, kNaN, 2}, 3, 1, {0, 1, 0}},
+        {"first x not a number", 3, 1, {kNaN, 1, 2}, 3, 1, {0, 1, 0}},
+        {"last x not a number", 3, 1, {0, 1, kNaN}, 3, 1, {0, 1, 0}},
     };
     for (const BadArguments& bad : cases) {
         SCOPED_TRACE(bad.what);

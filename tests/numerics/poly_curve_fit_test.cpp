@@ -284,6 +284,8 @@ TEST_F(PolyCurveFitTest, BadArgumentsShowMessage9AndAllocateNothing)
         {"order 32768", 5, 1, 5, 1, five, five, 32768},
         {"order 65535", 5, 1, 5, 1, five, five, 65535},
         {"no cells", 0, 0, 0, 0, {}, {}, 0},
+        {"five rows without columns", 5, 0, 5, 0, {}, {}, 0},
+        {"five columns without rows", 0, 5, 0, 5, {}, {}, 1},
         {"x not a number", 5, 1, 5, 1, {1, nan, 3, 4, 5}, five, 1},
         {"y infinite", 5, 1, 5, 1, five, {1, 2, -inf, 4, 5}, 1},
     };

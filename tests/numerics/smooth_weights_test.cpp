@@ -74,13 +74,49 @@ TEST_F(SmoothWeightsTest, UnusableArgumentsShowMessage11Once)
         {"three weights for a single cell", {1, 1, {4}}, Row({1, 2, 1})},
         {"weights that sum to 0", Row({1, 5, 2, 8, 3}), Row({1, -2, 1})},
         {"weights that are all 0", Row({1, 5, 2, 8, 3}), Row({0, 0, 0})},
+        {"weights summing to 5.6e-17, 0 but for rounding", Column({1, 2, 3, 4, 5, 6, 7}), Column({0.1, 0.2, -0.3})},
+        {"weights summing to -2.8e-17, 0 but for rounding", Row({1, 2, 3, 4, 5}), Row({0.3, -0.1, -0.2})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        long before = AllocationCount();
         EXPECT_EQ(Run(c.data, c.weights), &ErrorResult);
         ExpectOneMessage(bridge::kMsgSmoothWt);
-        EXPECT_EQ(LiveBlocks(), 0);
+        EXPECT_EQ(AllocationCount(), before) << "refused before anything was allocated";
     }
+}
+
+// A sum is 0 when it is within m eps (|w_0| + ... + |w_(m-1)|) of 0, the
+// rounding that adding the weights can leave; a small sum beyond that is a
+// sum, and magnitudes whose total passes the largest double do not make
+// the test overflow.
+TEST_F(SmoothWeightsTest, ZeroSumIsJudgedAgainstTheRoundingOfItsTerms)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> weights;
+        bool usable;
+    };
+    const double large = 1e308;
+    const Case cases[] = {
+        {"1, 2, 1", {1, 2, 1}, true},
+        {"an exact 0", {1, -2, 1}, false},
+        {"0.1, 0.2, -0.3: 5.6e-17", {0.1, 0.2, -0.3}, false},
+        {"a sum of 2^-40, exact", {1, -2, 1 + std::ldexp(1.0, -40)}, true},
+        {"a sum of 16 eps, above 3 eps x 4 = 12 eps", {1, -2, 1 + 16 * std::ldexp(1.0, -52)}, true},
+        {"a sum of 2 eps, below 12 eps", {1, -2, 1 + 2 * std::ldexp(1.0, -52)}, false},
+        {"1e308, -1e308, 1e308: magnitudes past the largest double", {large, -large, large}, true},
+        {"weights of 1e-310 (below the normal range)", {1e-310, 1e-310, 1e-310}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double sum = 0.0;
+        for (double w : c.weights)
+            sum += w;
+        EXPECT_EQ(numerics::UsableWeights(c.weights.data(), static_cast<WORD>(c.weights.size()), 5, sum), c.usable);
+    }
+    // The large weights smooth constant data to itself.
+    ExpectSmoothed(Row({0.5, 0.5, 0.5, 0.5, 0.5}), Row({large, -large, large}), {0.5, 0.5, 0.5, 0.5, 0.5});
 }
 
 TEST_F(SmoothWeightsTest, HandComputedCases)

@@ -4,7 +4,10 @@
 #include "shell.h"
 #include "addin_fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zantiq::testing {
 namespace {
@@ -139,17 +142,31 @@ TEST_F(StartupTest, RegisterHookRefusesAValueThatIsNotAString)
 // Every callback of the open hook failing in turn, once and from then on:
 // the hook still returns, and nothing the host filled is left behind but
 // the add-in's path when the release itself was the call that failed.
+// What is outstanding is judged as the hook leaves it, before the test
+// gives anything back.
 TEST_F(StartupTest, OpenSurvivesEveryFailingCallback)
 {
     for (bool persistent : {false, true}) {
         for (long n = 1;; ++n) {
+            SCOPED_TRACE("callback " + std::to_string(n) + (persistent ? " and later" : " alone") + " failing");
+            host.ClearCalls();
             host.FailCallback(n, persistent);
             EXPECT_EQ(XLAUTOOPEN(), 1);
             bool fired = host.CallbackFaultFired();
             host.FailCallback(0);
-            XLOPER* path = &shell::AddinPath;
-            Excel4v(xlFree, nullptr, 1, &path);
-            EXPECT_EQ(host.OutstandingValues(), 0u) << "callback " << n << " failing";
+            const std::vector<host::CallRecord>& calls = host.Calls();
+            ASSERT_FALSE(calls.empty());
+            bool pathFilled = calls.front().function == xlGetName && calls.front().code == xlretSuccess;
+            bool releaseFailed = std::any_of(calls.begin(), calls.end(), [](const host::CallRecord& call) {
+                return call.function == xlFree && call.code != xlretSuccess;
+            });
+            EXPECT_EQ(host.OutstandingValues(), pathFilled && releaseFailed ? 1u : 0u)
+                << "the add-in's path is given back unless its release failed";
+            // The next trial starts with nothing outstanding.
+            if (host.OutstandingValues() != 0) {
+                XLOPER* path = &shell::AddinPath;
+                Excel4v(xlFree, nullptr, 1, &path);
+            }
             if (!fired)
                 break;
             ASSERT_LT(n, 100);

@@ -1,6 +1,7 @@
 #include "addin_fixture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace zantiq::testing {
@@ -29,7 +30,10 @@ FpArgument::FpArgument(WORD rows, WORD columns, std::initializer_list<double> va
 FpArgument::FpArgument(WORD rows, WORD columns, const std::vector<double>& values)
 {
     std::size_t cells = static_cast<std::size_t>(rows) * columns;
-    storage_ = std::make_unique<double[]>(FpBytes(cells) / sizeof(double) + 1);
+    // Exactly the record's bytes, so that a read past its last value is an
+    // overrun that the sanitizer reports.
+    static_assert(offsetof(FP, array) % sizeof(double) == 0 && alignof(double) >= alignof(FP));
+    storage_ = std::make_unique<double[]>(FpBytes(cells) / sizeof(double));
     get()->rows = rows;
     get()->columns = columns;
     std::copy_n(values.begin(), std::min(values.size(), cells), this->values());

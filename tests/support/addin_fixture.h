@@ -25,7 +25,9 @@ host::ProcTable LinkedAddinProcs();
 // The text of message `id` as the alert shows it (without its length byte).
 std::string MessageText(int id);
 
-// An FP argument the test owns, filled row after row.
+// An FP argument the test owns, filled row after row: one block of exactly
+// FpBytes(rows x columns) bytes, as the host passes it, so that a read past
+// its last value is seen by the sanitizer.
 class FpArgument {
 public:
     FpArgument(WORD rows, WORD columns, std::initializer_list<double> values = {});

@@ -4,9 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZANTIQ_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ZANTIQ_TEST_ASAN)
+#define ZANTIQ_TEST_ASAN 1
+#endif
+#if defined(ZANTIQ_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace zantiq::testing {
 
@@ -16,10 +29,30 @@ constexpr std::uint64_t kGuard = 0x5A17C0DE5A17C0DEull;
 constexpr unsigned char kJunk = 0xA5;
 constexpr unsigned char kFreed = 0xDD;
 
+// Before each block: its size and a guard.  Behind it, a second guard.
+// Under AddressSanitizer both are poisoned, so that any access to them, a
+// read included, is reported where it happens; without it the guards are
+// checked at release, which finds writes only.
 struct BlockHeader {
     std::size_t size;
     std::uint64_t guard;
 };
+static_assert(sizeof(BlockHeader) % alignof(std::max_align_t) == 0,
+              "the block behind the header keeps the heap's alignment");
+
+void Poison([[maybe_unused]] const void* start, [[maybe_unused]] std::size_t bytes)
+{
+#if defined(ZANTIQ_TEST_ASAN)
+    __asan_poison_memory_region(start, bytes);
+#endif
+}
+
+void Unpoison([[maybe_unused]] const void* start, [[maybe_unused]] std::size_t bytes)
+{
+#if defined(ZANTIQ_TEST_ASAN)
+    __asan_unpoison_memory_region(start, bytes);
+#endif
+}
 
 long Live = 0;
 long Count = 0;
@@ -45,6 +78,8 @@ void* CountingAllocate(std::size_t bytes, bool zeroFill)
     unsigned char* block = raw + sizeof(BlockHeader);
     std::memset(block, zeroFill ? 0 : kJunk, bytes);
     std::memcpy(block + bytes, &kGuard, sizeof kGuard);
+    Poison(raw, sizeof(BlockHeader));
+    Poison(block + bytes, sizeof kGuard);
     ++Live;
     return block;
 }
@@ -53,8 +88,10 @@ void CountingRelease(void* pointer)
 {
     auto* block = static_cast<unsigned char*>(pointer);
     unsigned char* raw = block - sizeof(BlockHeader);
+    Unpoison(raw, sizeof(BlockHeader));
     BlockHeader header;
     std::memcpy(&header, raw, sizeof header);
+    Unpoison(block + header.size, sizeof kGuard);
     std::uint64_t tail;
     std::memcpy(&tail, block + header.size, sizeof tail);
     EXPECT_EQ(header.guard, kGuard) << "a block's leading guard was overwritten";
@@ -67,6 +104,15 @@ void CountingRelease(void* pointer)
 constexpr bridge::AllocMethods kCountingMethods = {CountingAllocate, CountingRelease};
 
 }  // namespace
+
+bool SanitizerSeesOverruns()
+{
+#if defined(ZANTIQ_TEST_ASAN)
+    return true;
+#else
+    return false;
+#endif
+}
 
 void InstallCountingAllocator()
 {

@@ -41,5 +41,16 @@ TEST_F(XllTest, SmoothWtAnswersTheWeightedAverageInItsShape)
     EXPECT_EQ(TakeAlerts(), std::vector<std::string>{"Check SmoothWT parameters"});
 }
 
+// 0.1 + 0.2 - 0.3 is 5.6e-17 in doubles: rounding residue, not a sum to
+// divide by.
+TEST_F(XllTest, SmoothWtRefusesWeightsSummingTo0ButForRounding)
+{
+    host::Value answer =
+        host.Call("SmoothWt", {Matrix(7, 1, {1, 2, 3, 4, 5, 6, 7}), Matrix(3, 1, {0.1, 0.2, -0.3})});
+    ASSERT_TRUE(answer.IsError());
+    EXPECT_EQ(answer.error, xlerrNA);
+    EXPECT_EQ(TakeAlerts(), std::vector<std::string>{"Check SmoothWT parameters"});
+}
+
 }  // namespace
 }  // namespace zantiq::testing

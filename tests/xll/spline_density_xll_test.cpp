@@ -19,6 +19,16 @@ TEST_F(XllTest, CubicSplinesAnswersOneRowPerInterval)
     EXPECT_TRUE(host.Alerts().empty());
 }
 
+TEST_F(XllTest, CubicSplinesRefusesXThatIsNotIncreasing)
+{
+    for (const std::vector<double>& x : {std::vector<double>{2, 1, 2, 3}, std::vector<double>{0, 2, 1, 3}}) {
+        host::Value answer = host.Call("CubicSplines", {Matrix(4, 1, x), Matrix(4, 1, {0, 1, 2, 3})});
+        ASSERT_TRUE(answer.IsError());
+        EXPECT_EQ(answer.error, xlerrNA);
+        EXPECT_EQ(TakeAlerts(), std::vector<std::string>{"Check CubicSplines parameters"});
+    }
+}
+
 TEST_F(XllTest, CalcSplineAnswersNumbersInsideAndValueErrorsOutside)
 {
     host::Value knots = Matrix(3, 1, {0, 1, 2});
