@@ -102,11 +102,13 @@ TEST_F(ScratchTest, StringWritesTheLengthInPlaceAndCopiesNothing)
 TEST_F(ScratchTest, EveryHostCallEmptiesTheArena)
 {
     const auto* start = static_cast<const unsigned char*>(ScratchStart());
-    for (int function : {xlGetName /* succeeds */, 9999 /* unknown */, xlcAlert /* malformed */}) {
+    // xlCoerce is malformed here: its type mask is a number, not an integer.
+    for (int function : {xlGetName /* succeeds */, 9999 /* unknown */, xlCoerce /* malformed */}) {
         XLOPER* argument = ScratchNumber(1);
         ASSERT_NE(argument, nullptr);
         XLOPER result{};
-        int code = function == xlGetName ? HostCall(function, &result, {}) : HostCall(function, nullptr, {argument});
+        int code = function == xlGetName ? HostCall(function, &result, {})
+                                         : HostCall(function, nullptr, {argument, ScratchNumber(2048)});
         EXPECT_EQ(ScratchInUse(), 0u) << "function " << function << " answered " << code;
         EXPECT_EQ(static_cast<const void*>(ScratchNumber(2)), start);
         if (function == xlGetName)
