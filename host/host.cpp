@@ -237,9 +237,13 @@ void Host::Diagnose(const std::string& line) noexcept
     }
 }
 
-int Host::AnswerMessageBox(const char* text, const char* /*caption*/, unsigned /*style*/)
+int Host::AnswerMessageBox(const char* text, const char* /*caption*/, unsigned /*style*/) noexcept
 {
-    messageBoxTexts.emplace_back(text != nullptr ? text : "");
+    try {
+        messageBoxTexts.emplace_back(text != nullptr ? text : "");
+    } catch (...) {
+        // The box is answered even when its text cannot be kept.
+    }
     if (messageBoxAnswers.empty())
         return 6;  // Yes
     int answer = messageBoxAnswers.front();
@@ -251,29 +255,19 @@ int Host::StrictRefusal(int function, std::string& why) const
 {
     if (function == xlFree)
         return xlretSuccess;  // served wherever callbacks are
-    switch (CurrentContext()) {
-    case CallContext::None:
-        why = "a callback outside any call of the host";
-        return xlretFailed;
-    case CallContext::AutoFree:
-        why = "only xlFree is served inside xlAutoFree";
-        return xlretInvXlfn;
-    case CallContext::WorksheetFunction:
-        if (FunctionClass(function) >= 2) {
-            why = "not served in a worksheet function";
-            return xlretInvXlfn;
-        }
-        return xlretSuccess;
-    case CallContext::MacroFunction:
-        if (FunctionClass(function) == 3) {
-            why = "not served in a macro-sheet function";
-            return xlretInvXlfn;
-        }
-        return xlretSuccess;
+    CallContext context = CurrentContext();
+    int code = xlretSuccess;
+    switch (context) {
+    case CallContext::None: code = xlretFailed; break;
+    case CallContext::AutoFree: code = xlretInvXlfn; break;
+    case CallContext::WorksheetFunction: code = FunctionClass(function) >= 2 ? xlretInvXlfn : xlretSuccess; break;
+    case CallContext::MacroFunction: code = FunctionClass(function) == 3 ? xlretInvXlfn : xlretSuccess; break;
     case CallContext::Hook:
-    case CallContext::Command: return xlretSuccess;
+    case CallContext::Command: break;
     }
-    return xlretSuccess;
+    if (code != xlretSuccess)
+        why = std::string("not served ") + (context == CallContext::None ? "" : "in ") + ContextName(context);
+    return code;
 }
 
 int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std::string& why)

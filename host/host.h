@@ -178,7 +178,8 @@ public:
     // The body of the callback.  No exception leaves it: a failure inside
     // (the host out of memory) answers xlretFailed and is recorded.
     int Dispatch(int function, XLOPER* result, int count, XLOPER** arguments) noexcept;
-    int AnswerMessageBox(const char* text, const char* caption, unsigned style);
+    // Answers a message box the add-in shows (message_box_*.cpp).
+    int AnswerMessageBox(const char* text, const char* caption, unsigned style) noexcept;
 
 private:
     friend struct Callbacks;

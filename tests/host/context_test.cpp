@@ -118,6 +118,10 @@ TEST_F(ContextTest, StrictHostServesOnlyXlFreeInsideTheReleaseHook)
     host.Call("ShapeOf", {Value::Number(1)});
     EXPECT_EQ(Log.releaseCode, xlretInvXlfn);
     EXPECT_EQ(Log.freeFromReleaseCode, xlretSuccess);
+    bool recorded = false;
+    for (const host::CallRecord& call : host.Calls())
+        recorded = recorded || (call.function == xlcAlert && call.why == "not served in xlAutoFree");
+    EXPECT_TRUE(recorded);
     EXPECT_TRUE(host.Alerts().empty());
     EXPECT_EQ(Log.released, 2);
 }
@@ -128,6 +132,7 @@ TEST_F(ContextTest, StrictHostFailsCallbacksOutsideAnyCall)
     host.strict = true;
     EXPECT_EQ(Excel4v(xlGetName, &path, 0, nullptr), xlretFailed);
     EXPECT_EQ(host.Calls().back().context, CallContext::None);
+    EXPECT_EQ(host.Calls().back().why, "not served outside any call");
     XLOPER* one[] = {&path};
     EXPECT_EQ(Excel4v(xlFree, nullptr, 1, one), xlretSuccess) << "xlFree is served anywhere";
     host.strict = false;

@@ -127,6 +127,7 @@ TEST_F(XllTest, ErrorPathsAnswerTheSameStrictOrNotAndOnlyTheAlertDiffers)
         ASSERT_EQ(strictCalls.size(), 1u);
         EXPECT_EQ(strictCalls[0].code, xlretInvXlfn);
         EXPECT_EQ(strictCalls[0].context, host::CallContext::WorksheetFunction);
+        EXPECT_EQ(strictCalls[0].why, "not served in a worksheet function");
         EXPECT_EQ(host.Calls().size(), strictCalls.size()) << "no callback but the refused alert";
     }
 }
