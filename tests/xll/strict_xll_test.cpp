@@ -155,5 +155,23 @@ TEST_F(XllTest, AnswersThatSucceedAreTheSameUnderStrict)
     EXPECT_TRUE(host.Alerts().empty());
 }
 
+// Strict from the start, as `zantiq call --strict` runs: loading and opening
+// are refused nothing.
+TEST(XllStrict, LoadingAndOpeningAreRefusedNothing)
+{
+    host::Host host;
+    host.strict = true;
+    std::string error;
+    ASSERT_TRUE(host.Load(ZANTIQ_XLL_PATH, error)) << error;
+    ASSERT_TRUE(host.Open());
+    EXPECT_EQ(host.Registrations().size(), 17u);
+    ASSERT_FALSE(host.Calls().empty());
+    for (const host::CallRecord& call : host.Calls()) {
+        EXPECT_EQ(call.code, xlretSuccess) << "callback " << call.function << ": " << call.why;
+        EXPECT_EQ(call.context, host::CallContext::Hook);
+    }
+    EXPECT_EQ(host.OutstandingValues(), 0u);
+}
+
 }  // namespace
 }  // namespace zantiq::testing
