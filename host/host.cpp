@@ -1,9 +1,11 @@
-// The host's lifecycle, the callback entry that the add-in imports, and the
-// dispatcher that answers each function number.
+// The host's lifecycle, its call contexts, the add-in's hooks, the callback
+// entry that the add-in imports and the dispatcher that hands each function
+// number to its answer (callbacks_*.cpp).
 #include "host.h"
 
-#include <cmath>
-#include <cstring>
+#include "callbacks.h"
+
+#include <new>
 
 namespace zantiq::host {
 
@@ -11,23 +13,72 @@ namespace {
 
 Host* CurrentHost = nullptr;
 
+// The 64-bit host takes up to 255 arguments in one callback.
+constexpr int kMaxCallbackArguments = 255;
+
 using EntryRoutine = int (*)(void*, WORD, WORD, char*);
 using ExitRoutine = int (*)(int);
 using OpenHook = int (*)();
 using RegisterHook = XLOPER* (*)(XLOPER*);
+using ReleaseHook = void (*)(XLOPER*);
 
-// A value's type without its ownership bits.
-WORD BaseType(const XLOPER& value)
+// Where the real host serves a function: 1 in every call, 2 besides hooks
+// and commands only in worksheet functions registered with '#' (macro-sheet
+// information functions), 3 in hooks and commands only (commands, xlSet and
+// the functions that act on the workspace).
+int FunctionClass(int function)
 {
-    return static_cast<WORD>(value.xltype & ~(xlbitDLLFree | xlbitXLFree));
+    if (function & xlCommand)
+        return 3;
+    switch (function) {
+    case xlSet:
+    case xlfRegister:
+    case xlfUnregister:
+    case xlfSetName:
+    case xlfAddMenu:
+    case xlfDeleteMenu:
+    case xlfDialogBox: return 3;
+    case xlfRegisterId:
+    case xlfGetBar:
+    case xlfGetWindow:
+    case xlfGetDocument:
+    case xlfGetName:
+    case xlfSelection:
+    case xlfReftext:
+    case xlfTextref: return 2;
+    default: return 1;
+    }
 }
 
-bool IsText(const XLOPER* value)
+// What a return code says, for a refused call that gave no reason of its own.
+const char* CodeMeaning(int code)
 {
-    return value != nullptr && BaseType(*value) == xltypeStr && value->val.str != nullptr;
+    switch (code) {
+    case xlretAbort: return "aborted";
+    case xlretInvXlfn: return "a function this host does not answer here";
+    case xlretInvCount: return "a wrong number of arguments";
+    case xlretInvXloper: return "an argument of the wrong type or value";
+    case xlretStackOvfl: return "a stack overflow";
+    case xlretFailed: return "the call failed";
+    case xlretUncalced: return "an uncalculated cell";
+    default: return "an unknown code";
+    }
 }
 
 }  // namespace
+
+const char* ContextName(CallContext context)
+{
+    switch (context) {
+    case CallContext::None: return "outside any call";
+    case CallContext::Hook: return "a hook";
+    case CallContext::WorksheetFunction: return "a worksheet function";
+    case CallContext::MacroFunction: return "a macro-sheet function";
+    case CallContext::Command: return "a command";
+    case CallContext::AutoFree: return "xlAutoFree";
+    }
+    return "an unknown context";
+}
 
 std::string CountedText(const char* counted)
 {
@@ -71,7 +122,8 @@ void Host::LoadLinked(std::unique_ptr<Module> module)
     Unload();
     module_ = std::move(module);
     // The loader runs the library's entry routine once, before any hook;
-    // where the system's loader does that itself, the host leaves it.
+    // where the system's loader does that itself, the host leaves it.  It
+    // runs outside any call: the real host takes no callbacks from it.
     if (module_->LoaderRunsEntry())
         return;
     if (auto entry = reinterpret_cast<EntryRoutine>(module_->FindProc("LibMain")))
@@ -88,6 +140,7 @@ void Host::Unload()
     }
     module_.reset();
     registrations_.clear();
+    names_.clear();
 }
 
 void* Host::Procedure(std::string_view name) const
@@ -97,6 +150,22 @@ void* Host::Procedure(std::string_view name) const
     return exactProcedureNames ? module_->FindExactProc(name) : module_->FindProc(name);
 }
 
+Host::ContextScope::ContextScope(Host& host, CallContext context) : host_(host), entered_(false)
+{
+    try {
+        host_.contexts_.push_back(context);
+        entered_ = true;
+    } catch (...) {
+        // Without room for it the call runs in the context around it.
+    }
+}
+
+Host::ContextScope::~ContextScope()
+{
+    if (entered_)
+        host_.contexts_.pop_back();
+}
+
 bool Host::Open()
 {
     if (!module_)
@@ -104,6 +173,7 @@ bool Host::Open()
     auto open = reinterpret_cast<OpenHook>(Procedure("xlAutoOpen"));
     if (open == nullptr)
         return false;
+    ContextScope scope(*this, CallContext::Hook);
     open();
     return true;
 }
@@ -115,28 +185,38 @@ Value Host::AutoRegister(std::string_view procedure)
     auto hook = reinterpret_cast<RegisterHook>(Procedure("xlAutoRegister"));
     if (hook == nullptr)
         return Value::Error(xlerrValue);
-    std::string counted(1, static_cast<char>(procedure.size() & 0xFF));
+    std::string counted(1, static_cast<char>(procedure.size() > 255 ? 255 : procedure.size()));
     counted.append(procedure.substr(0, 255));
     XLOPER name{};
     name.xltype = xltypeStr;
     name.val.str = counted.data();
-    XLOPER* answer = hook(&name);
+
+    registeringProcedures_.emplace_back(procedure);
+    XLOPER* answer = nullptr;
+    {
+        ContextScope scope(*this, CallContext::Hook);
+        answer = hook(&name);
+    }
+    registeringProcedures_.pop_back();
     if (answer == nullptr)
         return Value::Error(xlerrValue);
+    Value copy = Value::Error(xlerrValue);
     if (BaseType(*answer) == xltypeNum)
-        return Value::Number(answer->val.num);
-    if (BaseType(*answer) == xltypeErr)
-        return Value::Error(answer->val.err);
-    return Value::Error(xlerrValue);
+        copy = Value::Number(answer->val.num);
+    else if (BaseType(*answer) == xltypeErr)
+        copy = Value::Error(answer->val.err);
+    if (answer->xltype & xlbitDLLFree)
+        HandBack(answer);
+    return copy;
 }
 
-const Registration* Host::FindRegistration(std::string_view functionText) const
+void Host::HandBack(XLOPER* answer) noexcept
 {
-    for (const Registration& registration : registrations_) {
-        if (registration.accepted && SameTextIgnoringCase(registration.texts[Registration::kFunctionText], functionText))
-            return &registration;
-    }
-    return nullptr;
+    auto release = reinterpret_cast<ReleaseHook>(Procedure("xlAutoFree"));
+    if (release == nullptr)
+        return;
+    ContextScope scope(*this, CallContext::AutoFree);
+    release(answer);
 }
 
 void Host::FailCallback(long count, bool persistent)
@@ -146,33 +226,24 @@ void Host::FailCallback(long count, bool persistent)
     faultFired_ = false;
 }
 
-char* Host::OwnString(std::string_view text)
+void Host::Diagnose(const std::string& line) noexcept
 {
-    std::size_t length = text.size() > 255 ? 255 : text.size();
-    auto block = std::make_unique<char[]>(length + 2);
-    block[0] = static_cast<char>(length);
-    std::memcpy(block.get() + 1, text.data(), length);
-    block[length + 1] = '\0';
-    char* address = block.get();
-    owned_.emplace(address, std::move(block));
-    return address;
-}
-
-void Host::ReleaseOwned(const XLOPER& value)
-{
-    if (BaseType(value) == xltypeStr)
-        owned_.erase(value.val.str);
-}
-
-void Host::Diagnose(const std::string& line)
-{
-    if (onDiagnostic)
+    if (!onDiagnostic)
+        return;
+    try {
         onDiagnostic(line);
+    } catch (...) {
+        // A diagnostic that cannot be shown is dropped; the answer stands.
+    }
 }
 
-int Host::AnswerMessageBox(const char* text, const char* /*caption*/, unsigned /*style*/)
+int Host::AnswerMessageBox(const char* text, const char* /*caption*/, unsigned /*style*/) noexcept
 {
-    messageBoxTexts.emplace_back(text != nullptr ? text : "");
+    try {
+        messageBoxTexts.emplace_back(text != nullptr ? text : "");
+    } catch (...) {
+        // The box is answered even when its text cannot be kept.
+    }
     if (messageBoxAnswers.empty())
         return 6;  // Yes
     int answer = messageBoxAnswers.front();
@@ -180,191 +251,107 @@ int Host::AnswerMessageBox(const char* text, const char* /*caption*/, unsigned /
     return answer;
 }
 
-// ==== Callbacks ==========================================================
-
-struct Callbacks {
-    static int Free(Host& host, int count, XLOPER** arguments)
-    {
-        for (int i = 0; i < count; ++i) {
-            if (arguments[i] != nullptr)
-                host.ReleaseOwned(*arguments[i]);
-        }
-        return xlretSuccess;
-    }
-
-    static int GetName(Host& host, XLOPER* result, int count)
-    {
-        if (count != 0)
-            return xlretInvCount;
-        if (result == nullptr)
-            return xlretSuccess;
-        if (!host.module_ || host.module_->Path().size() > 255)
-            return xlretFailed;
-        *result = XLOPER{};
-        result->xltype = xltypeStr;
-        result->val.str = host.OwnString(host.module_->Path());
-        return xlretSuccess;
-    }
-
-    static int Alert(Host& host, XLOPER* result, int count, XLOPER** arguments)
-    {
-        if (count < 1 || count > 3)
-            return xlretInvCount;
-        if (!IsText(arguments[0]))
-            return xlretInvXloper;
-        zantiq::host::Alert alert;
-        alert.lengthByte = static_cast<unsigned char>(arguments[0]->val.str[0]);
-        alert.text = CountedText(arguments[0]->val.str);
-        alert.type = 2;
-        if (count >= 2 && arguments[1] != nullptr) {
-            if (BaseType(*arguments[1]) == xltypeNum)
-                alert.type = static_cast<int>(arguments[1]->val.num);
-            else if (BaseType(*arguments[1]) == xltypeInt)
-                alert.type = arguments[1]->val.w;
-            else
-                return xlretInvXloper;
-        }
-        if (count == 3) {
-            if (!IsText(arguments[2]))
-                return xlretInvXloper;
-            alert.helpReference = CountedText(arguments[2]->val.str);
-        }
-        bool answer = true;
-        if (alert.type == 1 && !host.alertAnswers.empty()) {
-            answer = host.alertAnswers.front();
-            host.alertAnswers.pop_front();
-        }
-        host.alerts_.push_back(alert);
-        if (host.onAlert)
-            host.onAlert(alert);
-        if (result != nullptr) {
-            *result = XLOPER{};
-            result->xltype = xltypeBool;
-            result->val.xbool = answer ? 1 : 0;
-        }
-        return xlretSuccess;
-    }
-
-    static int Register(Host& host, XLOPER* result, int count, XLOPER** arguments)
-    {
-        if (count < 2 || count > 30)
-            return xlretInvCount;
-        for (int i = 0; i < count; ++i) {
-            if (!IsText(arguments[i]))
-                return xlretInvXloper;
-        }
-        Registration registration;
-        registration.module = CountedText(arguments[0]->val.str);
-        for (int i = 1; i < count && i <= 7; ++i)
-            registration.texts[i - 1] = CountedText(arguments[i]->val.str);
-
-        // The module is the loaded one when named by its full path or by its
-        // module name.
-        bool ours = host.module_ && (SameTextIgnoringCase(registration.module, host.module_->Path()) ||
-                                     SameTextIgnoringCase(registration.module, "ZANTIQ"));
-        if (ours)
-            registration.procedure = host.Procedure(registration.texts[Registration::kProcedure]);
-        registration.accepted = registration.procedure != nullptr;
-
-        XLOPER answer{};
-        if (registration.accepted) {
-            // Registering the same procedure again keeps its identifier.
-            Registration* existing = nullptr;
-            for (Registration& known : host.registrations_) {
-                if (known.accepted && SameTextIgnoringCase(known.texts[Registration::kProcedure],
-                                                           registration.texts[Registration::kProcedure]))
-                    existing = &known;
-            }
-            registration.id = existing ? existing->id : host.nextRegisterId_++;
-            answer.xltype = xltypeNum;
-            answer.val.num = registration.id;
-            if (existing)
-                *existing = registration;
-            else
-                host.registrations_.push_back(registration);
-        } else {
-            answer.xltype = xltypeErr;
-            answer.val.err = xlerrValue;
-            host.registrations_.push_back(registration);
-        }
-        if (result != nullptr)
-            *result = answer;
-        return xlretSuccess;
-    }
-
-    static int Coerce(Host& /*host*/, XLOPER* result, int count, XLOPER** arguments)
-    {
-        if (count < 1 || count > 2)
-            return xlretInvCount;
-        const XLOPER* source = arguments[0];
-        if (source == nullptr)
-            return xlretInvXloper;
-        if (count == 1)
-            return xlretFailed;  // reading ranges comes with the workbook
-        const XLOPER* target = arguments[1];
-        if (target == nullptr || BaseType(*target) != xltypeInt || target->val.w != xltypeInt)
-            return xlretFailed;
-        double number = 0.0;
-        switch (BaseType(*source)) {
-        case xltypeNum: number = source->val.num; break;
-        case xltypeInt: number = source->val.w; break;
-        case xltypeBool: number = source->val.xbool ? 1.0 : 0.0; break;
-        case xltypeStr: {
-            std::string text = CountedText(source->val.str);
-            char* end = nullptr;
-            number = std::strtod(text.c_str(), &end);
-            if (text.empty() || end != text.c_str() + text.size())
-                number = NAN;
-            break;
-        }
-        default: number = NAN; break;
-        }
-        XLOPER answer{};
-        if (!std::isfinite(number) || number < -32768.5 || number >= 32767.5) {
-            answer.xltype = xltypeErr;
-            answer.val.err = xlerrValue;
-            if (result != nullptr)
-                *result = answer;
-            return xlretFailed;
-        }
-        answer.xltype = xltypeInt;
-        answer.val.w = static_cast<short>(std::lround(number));
-        if (result != nullptr)
-            *result = answer;
-        return xlretSuccess;
-    }
-};
-
-int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments)
+int Host::StrictRefusal(int function, std::string& why) const
 {
-    CallRecord record{function, count, xlretSuccess};
+    if (function == xlFree)
+        return xlretSuccess;  // served wherever callbacks are
+    CallContext context = CurrentContext();
+    int code = xlretSuccess;
+    switch (context) {
+    case CallContext::None: code = xlretFailed; break;
+    case CallContext::AutoFree: code = xlretInvXlfn; break;
+    case CallContext::WorksheetFunction: code = FunctionClass(function) >= 2 ? xlretInvXlfn : xlretSuccess; break;
+    case CallContext::MacroFunction: code = FunctionClass(function) == 3 ? xlretInvXlfn : xlretSuccess; break;
+    case CallContext::Hook:
+    case CallContext::Command: break;
+    }
+    if (code != xlretSuccess)
+        why = std::string("not served ") + (context == CallContext::None ? "" : "in ") + ContextName(context);
+    return code;
+}
+
+int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std::string& why)
+{
     if (failCountdown_ > 0 && --failCountdown_ == 0) {
         faultFired_ = true;
         if (failPersistent_)
             failCountdown_ = 1;
-        record.code = xlretFailed;
-        if (recordCalls)
-            calls_.push_back(record);
+        why = "an injected failure";
         return xlretFailed;
     }
-    if (count < 0 || count > 30 || (count > 0 && arguments == nullptr)) {
-        record.code = xlretInvCount;
-        if (recordCalls)
-            calls_.push_back(record);
-        return record.code;
+    if (count < 0 || count > kMaxCallbackArguments || (count > 0 && arguments == nullptr)) {
+        why = "an argument count outside 0..255, or no arguments";
+        return xlretInvCount;
     }
-    int code;
+    if (strict) {
+        if (int refusal = StrictRefusal(function, why))
+            return refusal;
+    }
     switch (function) {
-    case xlFree: code = Callbacks::Free(*this, count, arguments); break;
-    case xlGetName: code = Callbacks::GetName(*this, result, count); break;
-    case xlcAlert: code = Callbacks::Alert(*this, result, count, arguments); break;
-    case xlfRegister: code = Callbacks::Register(*this, result, count, arguments); break;
-    case xlCoerce: code = Callbacks::Coerce(*this, result, count, arguments); break;
-    default: code = xlretInvXlfn; break;
+    case xlFree: return Callbacks::Free(*this, count, arguments);
+    case xlGetName: return Callbacks::GetName(*this, result, count);
+    case xlcAlert: return Callbacks::Alert(*this, result, count, arguments);
+    case xlfRegister: return Callbacks::Register(*this, result, count, arguments);
+    case xlfRegisterId: return Callbacks::RegisterId(*this, result, count, arguments);
+    case xlfUnregister: return Callbacks::Unregister(*this, result, count, arguments);
+    case xlCoerce: return Callbacks::Coerce(*this, result, count, arguments, why);
+    default: why = "a function this host does not answer"; return xlretInvXlfn;
+    }
+}
+
+int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments) noexcept
+{
+    CallRecord record;
+    record.function = function;
+    record.count = count;
+    record.context = CurrentContext();
+    // Writing down why may itself need memory; when it cannot, the code
+    // still goes back.
+    auto note = [&record](const char* why, const char* detail = nullptr) noexcept {
+        try {
+            record.why = why;
+            if (detail != nullptr)
+                record.why += std::string(": ") + detail;
+        } catch (...) {
+        }
+    };
+    int code = xlretFailed;
+    bool broke = false;
+    try {
+        code = Serve(function, result, count, arguments, record.why);
+    } catch (const std::bad_alloc&) {
+        broke = true;
+        note("the host ran out of memory");
+    } catch (const std::exception& failure) {
+        broke = true;
+        note("the host failed", failure.what());
+    } catch (...) {
+        broke = true;
+        note("the host failed");
+    }
+    if (broke) {
+        code = xlretFailed;
+        try {
+            Diagnose("callback " + std::to_string(function) + ": " + record.why);
+        } catch (...) {
+        }
+    }
+    if (code != xlretSuccess && record.why.empty())
+        note(CodeMeaning(code));
+    // Any code but success leaves #VALUE! in the result.
+    if (code != xlretSuccess && result != nullptr) {
+        *result = XLOPER{};
+        result->xltype = xltypeErr;
+        result->val.err = xlerrValue;
     }
     record.code = code;
-    if (recordCalls)
-        calls_.push_back(record);
+    if (recordCalls) {
+        try {
+            calls_.push_back(std::move(record));
+        } catch (...) {
+            // The log is dropped, never the answer.
+        }
+    }
     return code;
 }
 

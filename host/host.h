@@ -1,7 +1,8 @@
 // The stand-in spreadsheet host: it loads the add-in as the real host's
 // loader does, answers the add-in's callbacks through Excel4v, keeps the
-// registrations, and calls worksheet functions the way the real host does.
-// One Host is current at a time; the callback reaches it.
+// registrations and their hidden names, and calls worksheet functions and
+// commands the way the real host does.  One Host is current at a time; the
+// callback reaches it.
 #pragma once
 
 #include "xlcall.h"
@@ -9,6 +10,7 @@
 #include "value.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,26 +25,55 @@ namespace zantiq::host {
 // One alert the add-in showed.
 struct Alert {
     std::string text;         // the characters the length byte counted
-    unsigned lengthByte = 0;  // the length byte as received
+    unsigned lengthByte = 0;  // the length byte as received (or of the text a number became)
     int type = 0;             // 1 OK/Cancel question, 2 information, 3 error
     std::string helpReference;
 };
 
-// One row the add-in registered, with the seven texts as received.
+// One registration, with the seven texts after the module as received (a
+// macro type or category given as a number is kept as its text).  A repeated
+// registration of the same procedure updates its texts, keeps its
+// identifier and adds 1 to its use count.
 struct Registration {
     enum Text { kProcedure, kTypeText, kFunctionText, kArgumentText, kMacroType, kCategory, kShortcut };
     std::string module;
     std::array<std::string, 7> texts;
+    // Help topic, function help and argument helps, when given.
+    std::vector<std::string> helpTexts;
     bool accepted = false;
     double id = 0.0;
+    int useCount = 0;   // 0 once unregistered; a refused row never had one
+    int macroType = 1;  // 0 hidden, 1 function, 2 command
     void* procedure = nullptr;
 };
+
+// A name in the add-in's hidden name space: each registration defines its
+// function text as one, whose value is the register identifier.
+struct HiddenName {
+    std::string name;
+    double registerId = 0.0;
+};
+
+// Where the host is when the add-in calls back.  Hooks and commands may call
+// everything; a worksheet function only what a recalculation allows; the
+// release hook only xlFree.
+enum class CallContext {
+    None,               // outside any call of the host's (the entry routine, a stray thread)
+    Hook,               // xlAutoOpen, xlAutoRegister, xlAutoClose, ...
+    WorksheetFunction,  // a registered function during Host::Call, type text without '#'
+    MacroFunction,      // the same, registered with '#' (a macro-sheet equivalent)
+    Command,            // a registered command run by Host::RunCommand
+    AutoFree,           // xlAutoFree, handed back an answer
+};
+const char* ContextName(CallContext context);
 
 // One callback as the host received it.
 struct CallRecord {
     int function = 0;
     int count = 0;
     int code = 0;
+    CallContext context = CallContext::None;
+    std::string why;  // for a refused or failed call: the reason
 };
 
 class Host {
@@ -58,7 +89,8 @@ public:
     bool Load(const std::string& path, std::string& error);
     // Takes a module that is linked into this program and runs its entry.
     void LoadLinked(std::unique_ptr<Module> module);
-    // Runs the module's exit routine and unloads it.
+    // Runs the module's exit routine and unloads it; its registrations and
+    // names go with it.
     void Unload();
     const Module* LoadedModule() const { return module_.get(); }
 
@@ -75,17 +107,34 @@ public:
     // The loaded module's procedure `name` as this host looks it up; null
     // when there is none.
     void* Procedure(std::string_view name) const;
+    // Whether `module`, as a registration names it, is the loaded module: its
+    // full path, its file name with or without the extension (ignoring case).
+    bool NamesLoadedModule(std::string_view module) const;
 
     // Calls the worksheet function registered under `functionText`
-    // (ignoring case) with `arguments`, as a formula would.  Conversion
-    // failures and missing functions answer with an error value.
+    // (ignoring case) with `arguments`, as a formula would.  Arguments that
+    // do not convert, missing functions and host failures answer with an
+    // error value and a diagnostic line.
     Value Call(std::string_view functionText, const std::vector<Value>& arguments);
+    // Runs the command registered under `functionText` (type text "A"), as
+    // the host's menu does: its answer as a boolean, #NAME? when there is no
+    // such command.
+    Value RunCommand(std::string_view functionText);
 
-    // Calls the add-in's register hook with a procedure name.
+    // Calls the add-in's register hook with a procedure name: its answer,
+    // #VALUE! when it has none or answers something else than a number.
     Value AutoRegister(std::string_view procedure);
 
     const std::vector<Registration>& Registrations() const { return registrations_; }
+    // The registration in use that the hidden name `functionText` (ignoring
+    // case) stands for; null when none.
     const Registration* FindRegistration(std::string_view functionText) const;
+    const std::vector<HiddenName>& Names() const { return names_; }
+    // The hidden name `name`, ignoring case; null when not defined.
+    const HiddenName* FindName(std::string_view name) const;
+    // Whether any registration of the module is still in use (the real host
+    // unloads a module once every use count has fallen to 0).
+    bool ModuleInUse() const;
 
     const std::vector<Alert>& Alerts() const { return alerts_; }
     void ClearAlerts() { alerts_.clear(); }
@@ -99,43 +148,97 @@ public:
     std::deque<int> messageBoxAnswers;
     std::vector<std::string> messageBoxTexts;
 
-    // Refuse what the real host refuses in the context of a call (an alert
-    // or xlSet from a worksheet function, any callback but xlFree inside
-    // xlAutoFree).  Off by default, so that every alert is shown.
+    // Refuse what the real host refuses in the context of a call: from a
+    // worksheet function xlSet, commands and the functions of commands and
+    // macro sheets (code 2, nothing shown); inside xlAutoFree every callback
+    // but xlFree (code 2); outside any call every callback but xlFree (code
+    // 32).  Off by default, so that every alert is shown.
     bool strict = false;
+
+    // The contexts the host is in, innermost last (calls can nest: a command
+    // may have the host recalculate, a hook may register).
+    CallContext CurrentContext() const { return contexts_.empty() ? CallContext::None : contexts_.back(); }
+    const std::vector<CallContext>& Contexts() const { return contexts_; }
 
     // Whether callbacks are logged in Calls() (off for long benchmark runs).
     bool recordCalls = true;
     const std::vector<CallRecord>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 
-    // Values the host filled that still hold host memory (not yet given
-    // back with xlFree).
+    // Values the host filled that still hold host memory (strings, arrays
+    // with their strings, reference lists) not yet given back with xlFree.
     std::size_t OutstandingValues() const { return owned_.size(); }
 
     // Makes callback number `count` from now (1 = the next) fail with
     // xlretFailed; `persistent` keeps failing every later one too.  0 stops.
+    // Only callbacks fail so; the host's own allocations never do.
     void FailCallback(long count, bool persistent = false);
     bool CallbackFaultFired() const { return faultFired_; }
 
-    // The body of the callback.
-    int Dispatch(int function, XLOPER* result, int count, XLOPER** arguments);
-    int AnswerMessageBox(const char* text, const char* caption, unsigned style);
+    // The body of the callback.  No exception leaves it: a failure inside
+    // (the host out of memory) answers xlretFailed and is recorded.
+    int Dispatch(int function, XLOPER* result, int count, XLOPER** arguments) noexcept;
+    // Answers a message box the add-in shows (message_box_*.cpp).
+    int AnswerMessageBox(const char* text, const char* caption, unsigned style) noexcept;
 
 private:
     friend struct Callbacks;
 
-    // Host memory behind a value handed to the add-in.
-    char* OwnString(std::string_view text);
-    void ReleaseOwned(const XLOPER& value);
-    void Diagnose(const std::string& line);
+    // The host memory behind one value it filled, released all at once.
+    struct HostMemory {
+        std::vector<std::unique_ptr<std::byte[]>> blocks;
+    };
+
+    // Enters a context for the length of a call into the add-in.
+    class ContextScope {
+    public:
+        ContextScope(Host& host, CallContext context);
+        ~ContextScope();
+        ContextScope(const ContextScope&) = delete;
+        ContextScope& operator=(const ContextScope&) = delete;
+
+    private:
+        Host& host_;
+        bool entered_;
+    };
+
+    int Serve(int function, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    // Why the current context refuses `function` under strict, with the
+    // code; code 0 when it does not.
+    int StrictRefusal(int function, std::string& why) const;
+
+    Value CallFunction(std::string_view functionText, const std::vector<Value>& arguments);
+    // After an answer is copied: frees the host memory in it when it is
+    // marked xlbitXLFree, and hands it back to xlAutoFree when marked
+    // xlbitDLLFree.
+    void FinishAnswer(XLOPER* answer) noexcept;
+    void HandBack(XLOPER* answer) noexcept;
+
+    // Host memory: `FillText` and `FillCopy` set `target` to a value whose
+    // memory the host keeps until xlFree (FillCopy: false, and nothing set,
+    // for a value that is not well formed); `Release` frees it and clears the
+    // pointer inside the record.
+    void FillText(std::string_view text, XLOPER& target);
+    bool FillCopy(const XLOPER& source, XLOPER& target);
+    void Release(XLOPER& value);
+    void Diagnose(const std::string& line) noexcept;
+
+    // Registration: `arguments` as xlfRegister takes them, the answer in
+    // `answer` (a number or #VALUE!); the return code.
+    int RegisterFrom(int count, XLOPER** arguments, XLOPER& answer);
+    Registration* FindByProcedure(void* procedure);
+    void DefineName(const std::string& name, double registerId);
 
     std::unique_ptr<Module> module_;
     std::vector<Registration> registrations_;
+    std::vector<HiddenName> names_;
     std::vector<Alert> alerts_;
     std::vector<CallRecord> calls_;
-    std::unordered_map<const void*, std::unique_ptr<char[]>> owned_;
+    std::vector<CallContext> contexts_;
+    std::vector<std::string> registeringProcedures_;  // the register hook's calls in progress
+    std::unordered_map<const void*, HostMemory> owned_;
     double nextRegisterId_ = 1.0;
+    bool closing_ = false;  // the close hook is running
     long failCountdown_ = 0;
     bool failPersistent_ = false;
     bool faultFired_ = false;

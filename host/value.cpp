@@ -1,5 +1,7 @@
 #include "value.h"
 
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace zantiq::host {
@@ -58,6 +60,17 @@ std::string ErrorName(std::uint16_t code)
     case 42: return "#N/A";
     default: return "#ERR" + std::to_string(code) + "!";
     }
+}
+
+std::string GeneralText(double number)
+{
+    if (!std::isfinite(number))
+        return "#NUM!";
+    if (number == 0.0)
+        return "0";  // -0 too
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15G", number);
+    return buffer;
 }
 
 }  // namespace zantiq::host

@@ -32,9 +32,16 @@ struct Value {
     bool IsError() const { return kind == Kind::Error; }
     bool IsArray() const { return kind == Kind::Array; }
     const Value& At(std::size_t row, std::size_t column) const { return cells[row * columns + column]; }
+
+    bool operator==(const Value& other) const = default;
 };
 
 // The host's name of an error code: "#N/A", "#VALUE!", ...
 std::string ErrorName(std::uint16_t code);
+
+// A number as the host writes it in its general format: at most 15
+// significant digits, no trailing zeros, and an exponent ("1E+20",
+// "1.5E-07") below 1E-4 or from 1E+15 on (42, 0.5, 0.0001, 1E-05).
+std::string GeneralText(double number);
 
 }  // namespace zantiq::host

@@ -1,8 +1,10 @@
 // Calling a registered worksheet function as a formula does: each argument
-// is converted by its type letter, the procedure is called, its answer is
-// copied, and an answer marked for the add-in's release goes back to the
-// add-in's release hook.
-#include "host.h"
+// is converted by its type letter, the procedure is called in the context of
+// a worksheet function, its answer is copied, and an answer marked for the
+// add-in's release goes back to the add-in's release hook.  A null answer
+// reads as #NUM!, Missing and Nil as 0.  Commands run the same way in the
+// context of a command.
+#include "callbacks.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,7 +28,7 @@ struct Argument {
 using Arguments = std::vector<Argument>;
 
 // K: a number or an array of numbers; empty cells count as 0.  Anything
-// else refuses the call.
+// else refuses the call with #VALUE!.
 bool ConvertArray(const Value& value, Argument& argument, std::string& why)
 {
     std::size_t rows = 1;
@@ -45,6 +47,11 @@ bool ConvertArray(const Value& value, Argument& argument, std::string& why)
         return false;
     }
     std::size_t count = rows * columns;
+    if (value.IsArray() && value.cells.size() != count) {
+        why = "holds " + std::to_string(value.cells.size()) + " cells, not its " + std::to_string(rows) + " x " +
+              std::to_string(columns);
+        return false;
+    }
     std::size_t doubles = (FpBytes(count) + sizeof(double) - 1) / sizeof(double);
     argument.block = std::make_unique<double[]>(doubles);
     argument.fp = reinterpret_cast<FP*>(argument.block.get());
@@ -66,15 +73,24 @@ bool ConvertArray(const Value& value, Argument& argument, std::string& why)
     return true;
 }
 
-// H: a whole number from 0 to 65535.
-bool ConvertWord(const Value& value, Argument& argument, std::string& why)
+// H: an unsigned 16-bit integer.  A number outside 0..65535 gives #NUM!, as
+// the real host checks an integer argument against its type's limits.  So
+// does a number with a fraction: whether the real host truncates or rounds
+// it is not documented, and a guess would give a wrong answer silently.
+// Anything but a number gives #VALUE!.
+bool ConvertWord(const Value& value, Argument& argument, std::string& why, WORD& error)
 {
     const Value* number = &value;
     if (value.IsArray() && value.cells.size() == 1)
         number = &value.cells[0];
-    if (number->kind != Value::Kind::Number || !(number->number >= 0.0) || number->number > 65535.0 ||
-        std::floor(number->number) != number->number) {
+    if (number->kind != Value::Kind::Number) {
+        why = "is not a number";
+        error = xlerrValue;
+        return false;
+    }
+    if (!(number->number >= 0.0) || number->number > 65535.0 || std::floor(number->number) != number->number) {
         why = "is not a whole number from 0 to 65535";
+        error = xlerrNum;
         return false;
     }
     argument.word = static_cast<WORD>(number->number);
@@ -98,11 +114,6 @@ XLOPER* Invoke(void* procedure, const Arguments& arguments, std::size_t next, Do
     }
 }
 
-WORD BaseType(const XLOPER& value)
-{
-    return static_cast<WORD>(value.xltype & ~(xlbitDLLFree | xlbitXLFree));
-}
-
 // Copies one cell of an answer; false for a value the host cannot hold.
 bool CopyScalar(const XLOPER& source, Value& target)
 {
@@ -111,7 +122,8 @@ bool CopyScalar(const XLOPER& source, Value& target)
     case xltypeInt: target = Value::Number(source.val.w); return true;
     case xltypeBool: target = Value::Boolean(source.val.xbool != 0); return true;
     case xltypeErr: target = Value::Error(source.val.err); return true;
-    case xltypeNil: target = Value::Empty(); return true;
+    case xltypeNil:
+    case xltypeMissing: target = Value::Number(0.0); return true;  // the cell shows 0
     case xltypeStr:
         if (source.val.str == nullptr)
             return false;
@@ -141,7 +153,33 @@ bool CopyAnswer(const XLOPER& answer, Value& target)
 
 }  // namespace
 
-Value Host::Call(std::string_view functionText, const std::vector<Value>& values)
+Value Host::Call(std::string_view functionText, const std::vector<Value>& arguments)
+{
+    // Nothing the host does for a call may end the program: a failure of its
+    // own (an argument too large for its memory) answers an error value.
+    const char* failure = nullptr;
+    std::string detail;
+    try {
+        return CallFunction(functionText, arguments);
+    } catch (const std::bad_alloc&) {
+        failure = "the host ran out of memory";
+    } catch (const std::exception& error) {
+        failure = "the host failed";
+        try {
+            detail = error.what();
+        } catch (...) {
+        }
+    } catch (...) {
+        failure = "the host failed";
+    }
+    try {
+        Diagnose(std::string(functionText) + ": " + failure + (detail.empty() ? "" : ": " + detail));
+    } catch (...) {
+    }
+    return Value::Error(xlerrValue);
+}
+
+Value Host::CallFunction(std::string_view functionText, const std::vector<Value>& values)
 {
     const Registration* registration = FindRegistration(functionText);
     if (registration == nullptr) {
@@ -156,7 +194,15 @@ Value Host::Call(std::string_view functionText, const std::vector<Value>& values
         Diagnose(name + " is not a worksheet function");
         return Value::Error(xlerrValue);
     }
-    std::string letters = typeText.substr(1);
+    // After the letters: '!' volatile, '#' a macro-sheet equivalent.
+    std::string letters;
+    bool macroEquivalent = false;
+    for (char letter : typeText.substr(1)) {
+        if (letter == '#')
+            macroEquivalent = true;
+        else if (letter != '!')
+            letters += letter;
+    }
     if (values.size() != letters.size()) {
         Diagnose(name + " takes " + std::to_string(letters.size()) + " arguments, not " +
                  std::to_string(values.size()));
@@ -170,34 +216,70 @@ Value Host::Call(std::string_view functionText, const std::vector<Value>& values
     Arguments arguments(letters.size());
     for (std::size_t i = 0; i < letters.size(); ++i) {
         std::string why;
+        WORD error = xlerrValue;
         bool converted = false;
         if (letters[i] == 'K')
             converted = ConvertArray(values[i], arguments[i], why);
         else if (letters[i] == 'H')
-            converted = ConvertWord(values[i], arguments[i], why);
+            converted = ConvertWord(values[i], arguments[i], why, error);
         else
             why = std::string("has the type letter ") + letters[i] + ", which this host does not pass";
         if (!converted) {
             Diagnose(name + ": argument " + std::to_string(i + 1) + " " + why);
-            return Value::Error(xlerrValue);
+            return Value::Error(error);
         }
     }
 
-    XLOPER* answer = Invoke(procedure, arguments, 0);
-    Value copy = Value::Error(xlerrValue);
+    XLOPER* answer = nullptr;
+    {
+        ContextScope scope(*this, macroEquivalent ? CallContext::MacroFunction : CallContext::WorksheetFunction);
+        answer = Invoke(procedure, arguments, 0);
+    }
+    // A null answer reads as #NUM!.
     if (answer == nullptr) {
         Diagnose(name + " answered with no value");
-        return copy;
+        return Value::Error(xlerrNum);
     }
-    if (!CopyAnswer(*answer, copy)) {
+    Value copy = Value::Error(xlerrValue);
+    bool copied = false;
+    try {
+        copied = CopyAnswer(*answer, copy);
+    } catch (...) {
+        FinishAnswer(answer);
+        throw;
+    }
+    FinishAnswer(answer);
+    if (!copied) {
         Diagnose(name + " answered with a value the host cannot read");
         copy = Value::Error(xlerrValue);
     }
-    if (answer->xltype & xlbitDLLFree) {
-        if (auto release = reinterpret_cast<void (*)(XLOPER*)>(Procedure("xlAutoFree")))
-            release(answer);
-    }
     return copy;
+}
+
+void Host::FinishAnswer(XLOPER* answer) noexcept
+{
+    // Host memory in an answer marked so is the host's to free once copied;
+    // an answer marked for the add-in goes back to its release hook.
+    if (answer->xltype & xlbitXLFree)
+        Release(*answer);
+    if (answer->xltype & xlbitDLLFree)
+        HandBack(answer);
+}
+
+Value Host::RunCommand(std::string_view functionText)
+{
+    const Registration* registration = FindRegistration(functionText);
+    if (registration == nullptr) {
+        Diagnose("no command is registered as " + std::string(functionText));
+        return Value::Error(xlerrName);
+    }
+    if (registration->macroType != 2 || registration->texts[Registration::kTypeText] != "A") {
+        Diagnose(registration->texts[Registration::kFunctionText] + " is not a command");
+        return Value::Error(xlerrValue);
+    }
+    auto command = reinterpret_cast<short (*)()>(registration->procedure);
+    ContextScope scope(*this, CallContext::Command);
+    return Value::Boolean(command() != 0);
 }
 
 }  // namespace zantiq::host

@@ -102,11 +102,13 @@ TEST_F(ScratchTest, StringWritesTheLengthInPlaceAndCopiesNothing)
 TEST_F(ScratchTest, EveryHostCallEmptiesTheArena)
 {
     const auto* start = static_cast<const unsigned char*>(ScratchStart());
-    for (int function : {xlGetName /* succeeds */, 9999 /* unknown */, xlcAlert /* malformed */}) {
+    // xlCoerce is malformed here: its type mask is a number, not an integer.
+    for (int function : {xlGetName /* succeeds */, 9999 /* unknown */, xlCoerce /* malformed */}) {
         XLOPER* argument = ScratchNumber(1);
         ASSERT_NE(argument, nullptr);
         XLOPER result{};
-        int code = function == xlGetName ? HostCall(function, &result, {}) : HostCall(function, nullptr, {argument});
+        int code = function == xlGetName ? HostCall(function, &result, {})
+                                         : HostCall(function, nullptr, {argument, ScratchNumber(2048)});
         EXPECT_EQ(ScratchInUse(), 0u) << "function " << function << " answered " << code;
         EXPECT_EQ(static_cast<const void*>(ScratchNumber(2)), start);
         if (function == xlGetName)
@@ -134,7 +136,7 @@ TEST_F(ScratchTest, MessageWhileBuildingArgumentsKeepsTheArguments)
 {
     char text[] = " Title";
     XLOPER* first = ScratchString(text);
-    XLOPER* second = ScratchNumber(42);
+    XLOPER* second = ScratchNumber(3);
     ASSERT_NE(second, nullptr);
     const std::size_t used = ScratchInUse();
 
@@ -144,14 +146,14 @@ TEST_F(ScratchTest, MessageWhileBuildingArgumentsKeepsTheArguments)
     ExpectOneMessage(kMsgOutOfMemory);
     EXPECT_EQ(ScratchInUse(), used);
 
-    XLOPER* third = ScratchNumber(1);
+    XLOPER* third = ScratchNumber(2);
     ASSERT_NE(third, nullptr);
     EXPECT_NE(third, first);
     EXPECT_NE(third, second);
     HostCall(xlcAlert, nullptr, {first, second, &MessageHelpRef});
     ASSERT_EQ(host.Alerts().size(), 1u);
     EXPECT_EQ(host.Alerts()[0].text, "Title");
-    EXPECT_EQ(host.Alerts()[0].type, 42) << "the second argument was overwritten";
+    EXPECT_EQ(host.Alerts()[0].type, 3) << "the second argument was overwritten";
     EXPECT_EQ(ScratchInUse(), 0u);
 }
 

@@ -1,12 +1,12 @@
-// The stand-in host on its own, with a small module of test procedures:
-// the dispatcher's answers to unknown and malformed calls, registration,
-// argument conversion by type letter, the copy of answers and the release
-// hook, ownership of the values it fills, and injected callback failures.
-#include "host.h"
-
-#include <gtest/gtest.h>
+// The stand-in host on its own: the dispatcher's answers to unknown and
+// malformed calls, argument conversion by type letter, the copy of answers
+// and the release hook, ownership of the values it fills, xlCoerce, alerts,
+// injected callback failures and failures of the host itself.
+#include "host_fixture.h"
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace zantiq::testing {
@@ -14,149 +14,24 @@ namespace {
 
 using host::Value;
 
-// ---- The test module ------------------------------------------------------
-int ReleasedCount = 0;
-int CalledCount = 0;
-XLOPER StaticError;
-XLOPER Answer[1 + 4];
-
-// Answers a 1 x 3 array: the FP's rows, columns and the sum of its values.
-XLOPER* Shape(FP* fp)
-{
-    ++CalledCount;
-    double sum = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(fp->rows) * fp->columns; ++i)
-        sum += FpValues(fp)[i];
-    auto* answer = new XLOPER[4];
-    answer[0].xltype = xltypeMulti | xlbitDLLFree;
-    answer[0].val.array = {answer + 1, 1, 3};
-    double cells[] = {static_cast<double>(fp->rows), static_cast<double>(fp->columns), sum};
-    for (int i = 0; i < 3; ++i) {
-        answer[1 + i].xltype = xltypeNum;
-        answer[1 + i].val.num = cells[i];
-    }
-    return answer;
-}
-
-// Answers its two integers as numbers, after an FP.
-XLOPER* Words(FP* fp, WORD first, WORD second)
-{
-    ++CalledCount;
-    Answer[0].xltype = xltypeMulti;  // not marked: the host must not release it
-    Answer[0].val.array = {Answer + 1, 1, 3};
-    double cells[] = {FpValues(fp)[0], static_cast<double>(first), static_cast<double>(second)};
-    for (int i = 0; i < 3; ++i) {
-        Answer[1 + i].xltype = xltypeNum;
-        Answer[1 + i].val.num = cells[i];
-    }
-    return &Answer[0];
-}
-
-XLOPER* Fails(FP*)
-{
-    ++CalledCount;
-    StaticError.xltype = xltypeErr;
-    StaticError.val.err = xlerrNA;
-    return &StaticError;
-}
-
-XLOPER* Broken(FP*)
-{
-    ++CalledCount;
-    Answer[0].xltype = xltypeMulti;
-    Answer[0].val.array = {nullptr, 2, 2};
-    return &Answer[0];
-}
-
-void Release(XLOPER* value)
-{
-    ++ReleasedCount;
-    delete[] value;
-}
-
-int EntryRuns = 0;
-int ExitRuns = 0;
-int Entry(void*, WORD, WORD, char*)
-{
-    ++EntryRuns;
-    return 1;
-}
-int Exit(int)
-{
-    ++ExitRuns;
-    return 1;
-}
-
-// ---- Helpers ---------------------------------------------------------------
-struct Counted {
-    explicit Counted(const std::string& text) : bytes(1, static_cast<char>(text.size()))
-    {
-        bytes += text;
-        value.xltype = xltypeStr;
-        value.val.str = bytes.data();
-    }
-    std::string bytes;
-    XLOPER value{};
-};
-
-class HostTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ReleasedCount = CalledCount = EntryRuns = ExitRuns = 0;
-        host.LoadLinked(host::MakeLinkedModule(
-            "/addins/TEST.XLL", {{"SHAPE", reinterpret_cast<void*>(&Shape)},
-                                 {"WORDS", reinterpret_cast<void*>(&Words)},
-                                 {"FAILS", reinterpret_cast<void*>(&Fails)},
-                                 {"BROKEN", reinterpret_cast<void*>(&Broken)},
-                                 {"XLAUTOFREE", reinterpret_cast<void*>(&Release)},
-                                 {"LIBMAIN", reinterpret_cast<void*>(&Entry)},
-                                 {"WEP", reinterpret_cast<void*>(&Exit)}}));
-        host.onDiagnostic = [this](const std::string& line) { diagnostics.push_back(line); };
-    }
-
-    // Registers `procedure` as `function` with `typeText`; returns the answer.
-    XLOPER Register(const std::string& module, const std::string& procedure, const std::string& typeText,
-                    const std::string& function)
-    {
-        Counted texts[] = {Counted(module), Counted(procedure), Counted(typeText), Counted(function),
-                           Counted(""),     Counted("1"),       Counted("Tests"),  Counted("")};
-        XLOPER* arguments[8];
-        for (int i = 0; i < 8; ++i)
-            arguments[i] = &texts[i].value;
-        XLOPER answer{};
-        EXPECT_EQ(Excel4v(xlfRegister, &answer, 8, arguments), xlretSuccess);
-        return answer;
-    }
-
-    static Value Matrix(std::size_t rows, std::size_t columns, std::vector<Value> cells)
-    {
-        return Value::Array(rows, columns, std::move(cells));
-    }
-
-    host::Host host;
-    std::vector<std::string> diagnostics;
-};
-
 TEST_F(HostTest, LoaderRunsTheEntryOnceAndTheExitAtUnload)
 {
-    EXPECT_EQ(EntryRuns, 1);
-    EXPECT_EQ(ExitRuns, 0);
+    EXPECT_EQ(Log.entries, 1);
+    EXPECT_EQ(Log.exits, 0);
     host.Unload();
-    EXPECT_EQ(ExitRuns, 1);
+    EXPECT_EQ(Log.exits, 1);
     host.Unload();
-    EXPECT_EQ(ExitRuns, 1);
+    EXPECT_EQ(Log.exits, 1);
 }
 
 TEST_F(HostTest, UnknownFunctionsAndMalformedArgumentsGetErrorCodes)
 {
     Counted text("hello");
-    XLOPER number{};
-    number.xltype = xltypeNum;
-    XLOPER* one[] = {&number};
+    XLOPER error = TypedValue(xltypeErr);
+    error.val.err = xlerrNA;
+    XLOPER* bad[] = {&error};
     XLOPER* none[] = {nullptr};
     XLOPER* good[] = {&text.value};
-    XLOPER result{};
     struct Case {
         int function;
         int count;
@@ -165,8 +40,9 @@ TEST_F(HostTest, UnknownFunctionsAndMalformedArgumentsGetErrorCodes)
     };
     const Case cases[] = {
         {12345, 0, nullptr, xlretInvXlfn},
+        {xlSet, 1, good, xlretInvXlfn},
         {xlcAlert, 0, nullptr, xlretInvCount},
-        {xlcAlert, 1, one, xlretInvXloper},
+        {xlcAlert, 1, bad, xlretInvXloper},
         {xlcAlert, 1, none, xlretInvXloper},
         {xlcAlert, 5, good, xlretInvCount},
         {xlGetName, 1, good, xlretInvCount},
@@ -174,25 +50,29 @@ TEST_F(HostTest, UnknownFunctionsAndMalformedArgumentsGetErrorCodes)
         {xlfRegister, 2, nullptr, xlretInvCount},
         {xlCoerce, 1, none, xlretInvXloper},
         {xlFree, -1, nullptr, xlretInvCount},
+        {xlFree, 256, good, xlretInvCount},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        XLOPER result = NumberValue(1);
         EXPECT_EQ(Excel4v(c.function, &result, c.count, c.arguments), c.expected) << "function " << c.function;
+        EXPECT_EQ(result.xltype, xltypeErr) << "any code but success leaves #VALUE!";
+        EXPECT_EQ(result.val.err, xlerrValue);
+        EXPECT_FALSE(host.Calls().back().why.empty());
+    }
     EXPECT_TRUE(host.Alerts().empty());
 }
 
-TEST_F(HostTest, RegistrationResolvesProceduresIgnoringCase)
+TEST_F(HostTest, ACallbackTakesUpTo255Arguments)
 {
-    XLOPER accepted = Register("/addins/TEST.XLL", "Shape", "RK", "ShapeOf");
-    EXPECT_EQ(accepted.xltype, xltypeNum);
-    XLOPER again = Register("zantiq", "sHaPe", "RK", "ShapeOf");
-    EXPECT_EQ(again.val.num, accepted.val.num) << "same procedure, same identifier";
-    XLOPER missing = Register("/addins/TEST.XLL", "Nothing", "RK", "Nothing");
-    EXPECT_EQ(missing.xltype, xltypeErr);
-    EXPECT_EQ(missing.val.err, xlerrValue);
-    XLOPER stranger = Register("/elsewhere/OTHER.XLL", "Shape", "RK", "Other");
-    EXPECT_EQ(stranger.xltype, xltypeErr);
-    ASSERT_NE(host.FindRegistration("SHAPEOF"), nullptr);
-    EXPECT_EQ(host.FindRegistration("Nothing"), nullptr);
+    std::vector<XLOPER> paths(255);
+    std::vector<XLOPER*> pointers;
+    for (XLOPER& path : paths) {
+        ASSERT_EQ(Excel4v(xlGetName, &path, 0, nullptr), xlretSuccess);
+        pointers.push_back(&path);
+    }
+    EXPECT_EQ(host.OutstandingValues(), 255u);
+    EXPECT_EQ(Excel4v(xlFree, nullptr, 255, pointers.data()), xlretSuccess);
+    EXPECT_EQ(host.OutstandingValues(), 0u);
 }
 
 TEST_F(HostTest, ArraysBecomeFpWithEmptyCellsAsZero)
@@ -204,104 +84,149 @@ TEST_F(HostTest, ArraysBecomeFpWithEmptyCellsAsZero)
     EXPECT_EQ(answer.At(0, 0).number, 2);
     EXPECT_EQ(answer.At(0, 1).number, 3);
     EXPECT_EQ(answer.At(0, 2).number, 2.5);
-    EXPECT_EQ(ReleasedCount, 1) << "a marked answer goes back to the release hook";
+    EXPECT_EQ(Log.released, 1) << "a marked answer goes back to the release hook";
 
     Value scalar = host.Call("ShapeOf", {Value::Number(7)});
     ASSERT_TRUE(scalar.IsArray());
     EXPECT_EQ(scalar.At(0, 2).number, 7);
 }
 
+// An H argument outside its type's limits, or with a fraction, gives #NUM!;
+// anything that is not a number gives #VALUE!.  Neither reaches the module.
 TEST_F(HostTest, ArgumentsThatDoNotConvertRefuseTheCall)
 {
     Register("/addins/TEST.XLL", "SHAPE", "RK", "ShapeOf");
     Register("/addins/TEST.XLL", "WORDS", "RKHH", "Words");
-    const std::vector<std::pair<std::string, std::vector<Value>>> cases = {
-        {"ShapeOf", {Matrix(1, 2, {Value::Number(1), Value::Text("x")})}},
-        {"ShapeOf", {Matrix(1, 2, {Value::Boolean(true), Value::Number(1)})}},
-        {"ShapeOf", {Matrix(1, 2, {Value::Error(xlerrDiv0), Value::Number(1)})}},
-        {"ShapeOf", {Value::Number(NAN)}},
-        {"ShapeOf", {Value::Text("12")}},
-        {"ShapeOf", {}},
-        {"ShapeOf", {Value::Number(1), Value::Number(2)}},
-        {"Words", {Value::Number(1), Value::Number(-1), Value::Number(0)}},
-        {"Words", {Value::Number(1), Value::Number(65536), Value::Number(0)}},
-        {"Words", {Value::Number(1), Value::Number(2.5), Value::Number(0)}},
-        {"Words", {Value::Number(1), Value::Text("2"), Value::Number(0)}},
+    struct Case {
+        std::string function;
+        std::vector<Value> arguments;
+        WORD error;
     };
-    for (const auto& [function, arguments] : cases) {
-        Value answer = host.Call(function, arguments);
-        ASSERT_TRUE(answer.IsError());
-        EXPECT_EQ(answer.error, xlerrValue);
+    const std::vector<Case> cases = {
+        {"ShapeOf", {Matrix(1, 2, {Value::Number(1), Value::Text("x")})}, xlerrValue},
+        {"ShapeOf", {Matrix(1, 2, {Value::Boolean(true), Value::Number(1)})}, xlerrValue},
+        {"ShapeOf", {Matrix(1, 2, {Value::Error(xlerrDiv0), Value::Number(1)})}, xlerrValue},
+        {"ShapeOf", {Value::Number(NAN)}, xlerrValue},
+        {"ShapeOf", {Value::Text("12")}, xlerrValue},
+        {"ShapeOf", {Matrix(65535, 65535, {})}, xlerrValue},  // cells short of its shape
+        {"ShapeOf", {Matrix(2, 2, {Value::Number(1), Value::Number(2), Value::Number(3)})}, xlerrValue},
+        {"ShapeOf", {}, xlerrValue},
+        {"ShapeOf", {Value::Number(1), Value::Number(2)}, xlerrValue},
+        {"Words", {Value::Number(1), Value::Number(-1), Value::Number(0)}, xlerrNum},
+        {"Words", {Value::Number(1), Value::Number(65536), Value::Number(0)}, xlerrNum},
+        {"Words", {Value::Number(1), Value::Number(1e300), Value::Number(0)}, xlerrNum},
+        {"Words", {Value::Number(1), Value::Number(2.5), Value::Number(0)}, xlerrNum},
+        {"Words", {Value::Number(1), Value::Number(0), Value::Number(-0.5)}, xlerrNum},
+        {"Words", {Value::Number(1), Value::Text("2"), Value::Number(0)}, xlerrValue},
+        {"Words", {Value::Number(1), Value::Empty(), Value::Number(0)}, xlerrValue},
+        {"Words", {Value::Number(1), Value::Boolean(true), Value::Number(0)}, xlerrValue},
+    };
+    for (const Case& c : cases) {
+        Value answer = host.Call(c.function, c.arguments);
+        ASSERT_TRUE(answer.IsError()) << diagnostics.back();
+        EXPECT_EQ(answer.error, c.error) << diagnostics.back();
     }
-    EXPECT_EQ(CalledCount, 0) << "no call with an argument that does not convert";
+    EXPECT_EQ(Log.called, 0) << "no call with an argument that does not convert";
     EXPECT_EQ(diagnostics.size(), cases.size());
 
     Value words = host.Call("Words", {Value::Number(4), Value::Number(65535), Value::Number(0)});
     ASSERT_TRUE(words.IsArray());
     EXPECT_EQ(words.At(0, 1).number, 65535);
-    EXPECT_EQ(ReleasedCount, 0) << "an unmarked answer stays the module's";
+    EXPECT_EQ(Log.released, 0) << "an unmarked answer stays the module's";
 }
 
-TEST_F(HostTest, ErrorAnswersAreCopiedAndNeverReleased)
+TEST_F(HostTest, AnswersAreCopiedAsTheCellsShowThem)
 {
-    Register("/addins/TEST.XLL", "FAILS", "RK", "Fails");
-    Register("/addins/TEST.XLL", "BROKEN", "RK", "Broken");
-    Value answer = host.Call("Fails", {Value::Number(1)});
-    ASSERT_TRUE(answer.IsError());
-    EXPECT_EQ(answer.error, xlerrNA);
-    Value broken = host.Call("Broken", {Value::Number(1)});
-    ASSERT_TRUE(broken.IsError()) << "an array without cells is not read";
-    EXPECT_EQ(ReleasedCount, 0);
-    Value unknown = host.Call("NoSuchFunction", {});
-    EXPECT_EQ(unknown.error, xlerrName);
+    for (const char* procedure : {"FAILS", "BROKEN", "NOTHING", "MISSING", "NIL", "HOLES"})
+        Register("TEST", procedure, "RK", procedure);
+    struct Case {
+        const char* function;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"Fails", Value::Error(xlerrNA)},
+        {"Broken", Value::Error(xlerrValue)},  // an array without cells is not read
+        {"Nothing", Value::Error(xlerrNum)},   // a null answer
+        {"Missing", Value::Number(0)},
+        {"Nil", Value::Number(0)},
+        {"Holes", Matrix(1, 3, {Value::Number(5), Value::Number(0), Value::Number(0)})},
+        {"NoSuchFunction", Value::Error(xlerrName)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host.Call(c.function, {Value::Number(1)}), c.expected) << c.function;
+    EXPECT_EQ(Log.released, 0);
 }
 
-TEST_F(HostTest, FilledValuesAreTrackedUntilFreed)
+// An exception inside the host (its memory running out) never ends the
+// program nor crosses into the module's frames: a callback answers
+// xlretFailed, a worksheet call an error value, each with the reason.
+TEST_F(HostTest, FailuresOfTheHostItselfAnswerAndAreRecorded)
+{
+    Counted text("hello");
+    XLOPER* arguments[] = {&text.value};
+    host.onAlert = [](const host::Alert&) { throw std::bad_alloc(); };
+    XLOPER result{};
+    EXPECT_EQ(Excel4v(xlcAlert, &result, 1, arguments), xlretFailed);
+    EXPECT_EQ(result.xltype, xltypeErr);
+    EXPECT_EQ(host.Calls().back().code, xlretFailed);
+    EXPECT_EQ(host.Calls().back().why, "the host ran out of memory");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_NE(diagnostics[0].find("ran out of memory"), std::string::npos) << diagnostics[0];
+
+    host.onAlert = [](const host::Alert&) { throw std::runtime_error("no screen"); };
+    EXPECT_EQ(Excel4v(xlcAlert, &result, 1, arguments), xlretFailed);
+    EXPECT_EQ(host.Calls().back().why, "the host failed: no screen");
+
+    host.onDiagnostic = [](const std::string&) { throw std::bad_alloc(); };
+    EXPECT_EQ(Excel4v(xlcAlert, &result, 1, arguments), xlretFailed) << "a diagnostic that fails is dropped";
+    host.onDiagnostic = [this](const std::string& line) { diagnostics.push_back(line); };
+
+    Register("TEST", "THROWS", "RK", "Throws");
+    Value answer = host.Call("Throws", {Value::Number(1)});
+    EXPECT_EQ(answer, Value::Error(xlerrValue));
+    EXPECT_EQ(diagnostics.back(), "Throws: the host ran out of memory");
+    EXPECT_TRUE(host.Contexts().empty()) << "the worksheet function's context was left";
+}
+
+TEST_F(HostTest, FilledValuesOfEveryKindAreTrackedUntilFreed)
 {
     XLOPER path{};
     ASSERT_EQ(Excel4v(xlGetName, &path, 0, nullptr), xlretSuccess);
     ASSERT_EQ(path.xltype, xltypeStr);
     EXPECT_EQ(host::CountedText(path.val.str), "/addins/TEST.XLL");
-    XLOPER second{};
-    Excel4v(xlGetName, &second, 0, nullptr);
-    EXPECT_EQ(host.OutstandingValues(), 2u);
-    XLOPER* both[] = {&path, &second};
-    EXPECT_EQ(Excel4v(xlFree, nullptr, 2, both), xlretSuccess);
-    EXPECT_EQ(host.OutstandingValues(), 0u);
-}
 
-TEST_F(HostTest, CoerceToAnInteger)
-{
-    XLOPER target{};
-    target.xltype = xltypeInt;
-    target.val.w = xltypeInt;
-    struct Case {
-        XLOPER source;
-        int code;
-        short expected;
-    };
-    Counted three("3");
-    Counted words("three");
-    XLOPER number{}, big{}, flag{};
-    number.xltype = xltypeNum;
-    number.val.num = 1;
-    big.xltype = xltypeNum;
-    big.val.num = 40000;
-    flag.xltype = xltypeBool;
-    flag.val.xbool = 1;
-    const Case cases[] = {{number, xlretSuccess, 1}, {three.value, xlretSuccess, 3}, {flag, xlretSuccess, 1},
-                          {words.value, xlretFailed, 0}, {big, xlretFailed, 0}};
-    for (Case c : cases) {
-        XLOPER* arguments[] = {&c.source, &target};
-        XLOPER result{};
-        EXPECT_EQ(Excel4v(xlCoerce, &result, 2, arguments), c.code);
-        if (c.code == xlretSuccess) {
-            EXPECT_EQ(result.xltype, xltypeInt);
-            EXPECT_EQ(result.val.w, c.expected);
-        } else {
-            EXPECT_EQ(result.xltype, xltypeErr);
-        }
-    }
+    // An array with strings, and a reference list, copied by xlCoerce.
+    Counted a("a"), b("bb");
+    XLOPER cells[] = {a.value, NumberValue(2), b.value, TypedValue(xltypeNil)};
+    XLOPER array = TypedValue(xltypeMulti);
+    array.val.array = {cells, 2, 2};
+    XLMREF list{1, {{0, 4, 1, 2}}};
+    XLOPER reference = TypedValue(xltypeRef);
+    reference.val.mref = {&list, 7};
+    XLOPER referenceMask = IntegerValue(xltypeRef);
+    XLOPER arrayCopy{}, referenceCopy{};
+    XLOPER* copyArray[] = {&array};
+    XLOPER* copyReference[] = {&reference, &referenceMask};
+    ASSERT_EQ(Excel4v(xlCoerce, &arrayCopy, 1, copyArray), xlretSuccess);
+    ASSERT_EQ(Excel4v(xlCoerce, &referenceCopy, 2, copyReference), xlretSuccess);
+    ASSERT_EQ(arrayCopy.xltype, xltypeMulti);
+    ASSERT_NE(arrayCopy.val.array.lparray, cells);
+    EXPECT_EQ(host::CountedText(arrayCopy.val.array.lparray[2].val.str), "bb");
+    EXPECT_NE(arrayCopy.val.array.lparray[2].val.str, b.value.val.str) << "strings copied too";
+    ASSERT_EQ(referenceCopy.xltype, xltypeRef);
+    ASSERT_NE(referenceCopy.val.mref.lpmref, &list);
+    EXPECT_EQ(referenceCopy.val.mref.lpmref->reftbl[0].rwLast, 4);
+    EXPECT_EQ(referenceCopy.val.mref.idSheet, 7u);
+    EXPECT_EQ(host.OutstandingValues(), 3u);
+
+    XLOPER* all[] = {&path, &arrayCopy, &referenceCopy, &array};
+    EXPECT_EQ(Excel4v(xlFree, nullptr, 4, all), xlretSuccess);
+    EXPECT_EQ(host.OutstandingValues(), 0u);
+    EXPECT_EQ(path.val.str, nullptr) << "the freed pointer is cleared";
+    EXPECT_EQ(arrayCopy.val.array.lparray, nullptr);
+    EXPECT_EQ(referenceCopy.val.mref.lpmref, nullptr);
+    EXPECT_EQ(array.val.array.lparray, cells) << "a value the host did not fill is left as it is";
+    EXPECT_EQ(Excel4v(xlFree, nullptr, 4, all), xlretSuccess) << "a second free is harmless";
 }
 
 TEST_F(HostTest, InjectedFailureHitsTheChosenCallback)
@@ -324,9 +249,7 @@ TEST_F(HostTest, InjectedFailureHitsTheChosenCallback)
 TEST_F(HostTest, AlertsAreRecordedAndQuestionsAnswered)
 {
     Counted text("Are you sure?");
-    XLOPER type{};
-    type.xltype = xltypeNum;
-    type.val.num = 1;
+    XLOPER type = NumberValue(1);
     XLOPER* arguments[] = {&text.value, &type};
     host.alertAnswers.push_back(false);
     XLOPER answer{};
@@ -339,6 +262,162 @@ TEST_F(HostTest, AlertsAreRecordedAndQuestionsAnswered)
     EXPECT_EQ(host.Alerts()[0].text, "Are you sure?");
     EXPECT_EQ(host.Alerts()[0].lengthByte, 13u);
     EXPECT_EQ(host.Alerts()[0].type, 1);
+}
+
+// The message is converted to text as the host converts it; the type must be
+// 1, 2 or 3, and is 2 when omitted.
+TEST_F(HostTest, AlertMessagesAreConvertedToText)
+{
+    XLOPER yes = TypedValue(xltypeBool);
+    yes.val.xbool = 1;
+    struct Case {
+        XLOPER message;
+        const char* text;
+    };
+    const Case cases[] = {{NumberValue(42), "42"},   {NumberValue(0.5), "0.5"},    {NumberValue(1e20), "1E+20"},
+                          {NumberValue(-3.25), "-3.25"}, {IntegerValue(-7), "-7"}, {yes, "TRUE"}};
+    for (Case c : cases) {
+        XLOPER missing = TypedValue(xltypeMissing);
+        XLOPER* arguments[] = {&c.message, &missing};
+        ASSERT_EQ(Excel4v(xlcAlert, nullptr, 2, arguments), xlretSuccess) << c.text;
+        EXPECT_EQ(host.Alerts().back().text, c.text);
+        EXPECT_EQ(host.Alerts().back().lengthByte, std::string(c.text).size());
+        EXPECT_EQ(host.Alerts().back().type, 2);
+    }
+    Counted text("x");
+    for (double type : {0.0, 4.0, 2.5, static_cast<double>(NAN), 1e300}) {
+        XLOPER number = NumberValue(type);
+        XLOPER* arguments[] = {&text.value, &number};
+        EXPECT_EQ(Excel4v(xlcAlert, nullptr, 2, arguments), xlretInvXloper) << type;
+    }
+    EXPECT_EQ(host.Alerts().size(), std::size(cases));
+}
+
+TEST(GeneralText, NumbersInTheHostsGeneralFormat)
+{
+    struct Case {
+        double number;
+        const char* text;
+    };
+    const Case cases[] = {{42, "42"},           {0.5, "0.5"},        {1e20, "1E+20"},
+                          {-0.0, "0"},          {1.0 / 3, "0.333333333333333"},
+                          {0.0001, "0.0001"},   {0.00001, "1E-05"},  {123456789012345.0, "123456789012345"},
+                          {1e15, "1E+15"},      {-1.5e-7, "-1.5E-07"}, {1e100, "1E+100"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(host::GeneralText(c.number), c.text) << c.number;
+}
+
+// xlCoerce: the value itself without a mask; with one, the first type of the
+// mask that works; integers rounded half away from zero and never wrapped.
+TEST_F(HostTest, CoerceConvertsToTheTypesOfTheMask)
+{
+    Counted three(" 3 "), words("three"), sci("-1.5e2"), hex("0x10"), infinite("1e999"), truth("true");
+    XLOPER yes = TypedValue(xltypeBool);
+    yes.val.xbool = 1;
+    XLOPER na = TypedValue(xltypeErr);
+    na.val.err = xlerrNA;
+    XLOPER cells[] = {NumberValue(9), NumberValue(8)};
+    XLOPER array = TypedValue(xltypeMulti);
+    array.val.array = {cells, 1, 2};
+    struct Case {
+        XLOPER source;
+        WORD mask;
+        int code;
+        XLOPER expected;
+    };
+    const Case cases[] = {
+        {NumberValue(1), xltypeInt, xlretSuccess, IntegerValue(1)},
+        {NumberValue(2.5), xltypeInt, xlretSuccess, IntegerValue(3)},
+        {NumberValue(-2.5), xltypeInt, xlretSuccess, IntegerValue(-3)},
+        {NumberValue(-32768.4), xltypeInt, xlretSuccess, IntegerValue(-32768)},
+        {NumberValue(32767.4), xltypeInt, xlretSuccess, IntegerValue(32767)},
+        {NumberValue(-32768.5), xltypeInt, xlretFailed, {}},
+        {NumberValue(32767.5), xltypeInt, xlretFailed, {}},
+        {NumberValue(40000), xltypeInt, xlretFailed, {}},
+        {NumberValue(NAN), xltypeInt, xlretFailed, {}},
+        {three.value, xltypeInt, xlretSuccess, IntegerValue(3)},
+        {sci.value, xltypeNum, xlretSuccess, NumberValue(-150)},
+        {words.value, xltypeInt, xlretFailed, {}},
+        {hex.value, xltypeNum, xlretFailed, {}},
+        {infinite.value, xltypeNum, xlretFailed, {}},
+        {yes, xltypeInt, xlretSuccess, IntegerValue(1)},
+        {truth.value, xltypeBool, xlretSuccess, yes},
+        {na, xltypeNum | xltypeInt | xltypeBool, xlretFailed, {}},
+        {na, xltypeErr | xltypeNum, xlretSuccess, na},
+        {TypedValue(xltypeNil), xltypeNum, xlretSuccess, NumberValue(0)},
+        {IntegerValue(5), xltypeNum | xltypeInt, xlretSuccess, IntegerValue(5)},  // its own type first
+        {words.value, xltypeNum | xltypeBool, xlretFailed, {}},
+        {array, xltypeNum, xlretSuccess, NumberValue(9)},  // the top-left cell
+        {NumberValue(1), 0, xlretFailed, {}},
+    };
+    for (const Case& c : cases) {
+        XLOPER source = c.source;
+        XLOPER mask = IntegerValue(static_cast<short>(c.mask));
+        XLOPER* arguments[] = {&source, &mask};
+        XLOPER result{};
+        ASSERT_EQ(Excel4v(xlCoerce, &result, 2, arguments), c.code) << "case " << (&c - cases);
+        XLOPER expected = c.code == xlretSuccess ? c.expected : TypedValue(xltypeErr);
+        if (c.code != xlretSuccess)
+            expected.val.err = xlerrValue;
+        ASSERT_EQ(result.xltype, expected.xltype) << "case " << (&c - cases);
+        switch (expected.xltype) {
+        case xltypeNum: EXPECT_EQ(result.val.num, expected.val.num); break;
+        case xltypeInt: EXPECT_EQ(result.val.w, expected.val.w); break;
+        case xltypeBool: EXPECT_EQ(result.val.xbool, expected.val.xbool); break;
+        default: EXPECT_EQ(result.val.err, expected.val.err); break;
+        }
+    }
+    EXPECT_EQ(host.OutstandingValues(), 0u);
+}
+
+TEST_F(HostTest, CoerceToTextAndArraysFillsHostMemory)
+{
+    struct Case {
+        XLOPER source;
+        const char* text;
+    };
+    XLOPER no = TypedValue(xltypeBool);
+    const Case cases[] = {{NumberValue(0.25), "0.25"}, {IntegerValue(-12), "-12"}, {no, "FALSE"},
+                          {TypedValue(xltypeNil), ""}};
+    for (Case c : cases) {
+        XLOPER mask = IntegerValue(xltypeStr);
+        XLOPER* arguments[] = {&c.source, &mask};
+        XLOPER result{};
+        ASSERT_EQ(Excel4v(xlCoerce, &result, 2, arguments), xlretSuccess);
+        ASSERT_EQ(result.xltype, xltypeStr);
+        EXPECT_EQ(host::CountedText(result.val.str), c.text);
+        XLOPER* filled[] = {&result};
+        Excel4v(xlFree, nullptr, 1, filled);
+    }
+
+    // A scalar wanted as an array is a 1 x 1 array; without a mask (or with
+    // Missing) the value comes back as itself.
+    XLOPER number = NumberValue(4);
+    XLOPER arrayMask = IntegerValue(xltypeMulti);
+    XLOPER missing = TypedValue(xltypeMissing);
+    XLOPER* asArray[] = {&number, &arrayMask};
+    XLOPER* asItself[] = {&number, &missing};
+    XLOPER array{}, itself{};
+    ASSERT_EQ(Excel4v(xlCoerce, &array, 2, asArray), xlretSuccess);
+    ASSERT_EQ(array.xltype, xltypeMulti);
+    EXPECT_EQ(array.val.array.rows, 1);
+    EXPECT_EQ(array.val.array.lparray[0].val.num, 4);
+    ASSERT_EQ(Excel4v(xlCoerce, &itself, 2, asItself), xlretSuccess);
+    EXPECT_EQ(itself.xltype, xltypeNum);
+    EXPECT_EQ(host.OutstandingValues(), 1u);
+    XLOPER* filled[] = {&array};
+    Excel4v(xlFree, nullptr, 1, filled);
+
+    // The values behind a reference come with the workbook; a mask that is
+    // not an integer is malformed.
+    XLOPER reference = TypedValue(xltypeSRef);
+    XLOPER numberMask = NumberValue(xltypeNum);
+    XLOPER* referenceOnly[] = {&reference};
+    XLOPER* badMask[] = {&number, &numberMask};
+    XLOPER result{};
+    EXPECT_EQ(Excel4v(xlCoerce, &result, 1, referenceOnly), xlretFailed);
+    EXPECT_EQ(Excel4v(xlCoerce, &result, 2, badMask), xlretInvXloper);
+    EXPECT_EQ(host.OutstandingValues(), 0u);
 }
 
 }  // namespace

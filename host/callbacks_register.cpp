@@ -1,0 +1,317 @@
+// Registration: xlfRegister, xlfRegisterId and xlfUnregister, the module a
+// registration names, and the hidden names that registrations define.
+//
+// A registration names the loaded module by its full path or its file name
+// (with or without the extension), ignoring case, as the real host finds a
+// loaded module; any other module is refused.  The procedure is found by its
+// export name; an ordinal is refused, since the host reads no ordinal table.
+// Without a type text the module's register hook (xlAutoRegister) registers
+// the procedure and its answer is the answer.  Registering a procedure again
+// keeps its identifier and adds 1 to its use count; each registration
+// defines its function text as a hidden name whose value is the identifier.
+#include "callbacks.h"
+
+namespace zantiq::host {
+
+namespace {
+
+using RegisterHook = XLOPER* (*)(XLOPER*);
+using CloseHook = int (*)();
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+std::string_view FileName(std::string_view path)
+{
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string_view Stem(std::string_view fileName)
+{
+    std::size_t dot = fileName.find_last_of('.');
+    return dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+}
+
+// Two paths of the same file, letters compared ignoring case and either
+// separator standing for the other.
+bool SamePath(std::string_view first, std::string_view second)
+{
+    if (first.size() != second.size())
+        return false;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (IsSeparator(first[i]) && IsSeparator(second[i]))
+            continue;
+        if (!SameTextIgnoringCase(first.substr(i, 1), second.substr(i, 1)))
+            return false;
+    }
+    return true;
+}
+
+// The macro type: 0 hidden, 1 function (also when omitted), 2 command.
+std::optional<int> MacroType(const std::string& text)
+{
+    if (text.empty() || text == "1")
+        return 1;
+    if (text == "0")
+        return 0;
+    if (text == "2")
+        return 2;
+    return std::nullopt;
+}
+
+XLOPER NumberValue(double number)
+{
+    XLOPER value{};
+    value.xltype = xltypeNum;
+    value.val.num = number;
+    return value;
+}
+
+XLOPER ErrorValue(WORD code)
+{
+    XLOPER value{};
+    value.xltype = xltypeErr;
+    value.val.err = code;
+    return value;
+}
+
+XLOPER BooleanValue(bool flag)
+{
+    XLOPER value{};
+    value.xltype = xltypeBool;
+    value.val.xbool = flag ? 1 : 0;
+    return value;
+}
+
+}  // namespace
+
+bool Host::NamesLoadedModule(std::string_view module) const
+{
+    if (!module_ || module.empty())
+        return false;
+    const std::string& path = module_->Path();
+    if (module.find_first_of("/\\") != std::string_view::npos)
+        return SamePath(module, path);
+    std::string_view file = FileName(path);
+    return SameTextIgnoringCase(module, file) || SameTextIgnoringCase(module, Stem(file));
+}
+
+const HiddenName* Host::FindName(std::string_view name) const
+{
+    for (const HiddenName& hidden : names_) {
+        if (SameTextIgnoringCase(hidden.name, name))
+            return &hidden;
+    }
+    return nullptr;
+}
+
+void Host::DefineName(const std::string& name, double registerId)
+{
+    if (name.empty())
+        return;
+    for (HiddenName& hidden : names_) {
+        if (SameTextIgnoringCase(hidden.name, name)) {
+            hidden.registerId = registerId;
+            return;
+        }
+    }
+    names_.push_back({name, registerId});
+}
+
+const Registration* Host::FindRegistration(std::string_view functionText) const
+{
+    const HiddenName* name = FindName(functionText);
+    if (name == nullptr)
+        return nullptr;
+    for (const Registration& registration : registrations_) {
+        if (registration.accepted && registration.useCount > 0 && registration.id == name->registerId)
+            return &registration;
+    }
+    return nullptr;
+}
+
+Registration* Host::FindByProcedure(void* procedure)
+{
+    for (Registration& registration : registrations_) {
+        if (registration.accepted && registration.procedure == procedure)
+            return &registration;
+    }
+    return nullptr;
+}
+
+bool Host::ModuleInUse() const
+{
+    for (const Registration& registration : registrations_) {
+        if (registration.accepted && registration.useCount > 0)
+            return true;
+    }
+    return false;
+}
+
+int Host::RegisterFrom(int count, XLOPER** arguments, XLOPER& answer)
+{
+    answer = ErrorValue(xlerrValue);
+    if (count < 2)
+        return xlretInvCount;  // the module alone (loading it) is not served
+    if (!IsText(arguments[0]))
+        return xlretInvXloper;
+    Registration registration;
+    registration.module = CountedText(arguments[0]->val.str);
+    bool ordinal = false;
+    if (IsText(arguments[1])) {
+        registration.texts[Registration::kProcedure] = CountedText(arguments[1]->val.str);
+    } else if (IsNumber(arguments[1])) {
+        ordinal = true;
+        registration.texts[Registration::kProcedure] = GeneralText(NumberOf(*arguments[1]));
+    } else {
+        return xlretInvXloper;
+    }
+    bool typeOmitted = IsOmitted(count, arguments, 2);
+    if (!typeOmitted && !IsText(arguments[2]))
+        return xlretInvXloper;
+    if (!typeOmitted)
+        registration.texts[Registration::kTypeText] = CountedText(arguments[2]->val.str);
+    typeOmitted = typeOmitted || registration.texts[Registration::kTypeText].empty();
+    // The other texts; the macro type and the category may be numbers.
+    for (int i = 3; i < count; ++i) {
+        if (IsOmitted(count, arguments, i))
+            continue;
+        std::string text;
+        if (IsText(arguments[i]))
+            text = CountedText(arguments[i]->val.str);
+        else if ((i == 5 || i == 6) && IsNumber(arguments[i]))
+            text = GeneralText(NumberOf(*arguments[i]));
+        else
+            return xlretInvXloper;
+        if (i <= 7)
+            registration.texts[static_cast<std::size_t>(i - 1)] = std::move(text);
+        else
+            registration.helpTexts.push_back(std::move(text));
+    }
+    const std::string procedure = registration.texts[Registration::kProcedure];
+    bool ours = NamesLoadedModule(registration.module);
+    if (ordinal && ours)
+        Diagnose("procedure " + procedure + " is given by its ordinal; this host reads no ordinal table");
+
+    if (typeOmitted) {
+        if (!ours || ordinal) {
+            registrations_.push_back(std::move(registration));
+            return xlretSuccess;
+        }
+        // The real host would call the hook again and again until its stack
+        // overflows.
+        for (const std::string& running : registeringProcedures_) {
+            if (SameTextIgnoringCase(running, procedure)) {
+                Diagnose("xlAutoRegister registers " + procedure + " without a type text, which calls it again");
+                return xlretSuccess;
+            }
+        }
+        Value hookAnswer = AutoRegister(procedure);
+        answer = hookAnswer.kind == Value::Kind::Number ? NumberValue(hookAnswer.number)
+                                                        : ErrorValue(hookAnswer.IsError() ? hookAnswer.error : xlerrValue);
+        return xlretSuccess;
+    }
+
+    std::optional<int> macroType = MacroType(registration.texts[Registration::kMacroType]);
+    if (ours && !ordinal && macroType)
+        registration.procedure = Procedure(procedure);
+    registration.macroType = macroType.value_or(1);
+    registration.accepted = registration.procedure != nullptr;
+    if (!registration.accepted) {
+        registrations_.push_back(std::move(registration));
+        return xlretSuccess;
+    }
+    if (Registration* existing = FindByProcedure(registration.procedure)) {
+        registration.id = existing->id;
+        registration.useCount = existing->useCount + 1;
+        *existing = std::move(registration);
+        DefineName(existing->texts[Registration::kFunctionText], existing->id);
+        answer = NumberValue(existing->id);
+    } else {
+        registration.id = nextRegisterId_++;
+        registration.useCount = 1;
+        registrations_.push_back(std::move(registration));
+        DefineName(registrations_.back().texts[Registration::kFunctionText], registrations_.back().id);
+        answer = NumberValue(registrations_.back().id);
+    }
+    return xlretSuccess;
+}
+
+int Callbacks::Register(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    XLOPER answer{};
+    int code = host.RegisterFrom(count, arguments, answer);
+    if (code == xlretSuccess && result != nullptr)
+        *result = answer;
+    return code;
+}
+
+// xlfRegisterId(module, procedure, type text): the identifier of the
+// procedure's registration in use, registering it first when there is none.
+int Callbacks::RegisterId(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 2 || count > 3)
+        return xlretInvCount;
+    if (!IsText(arguments[0]) || !(IsText(arguments[1]) || IsNumber(arguments[1])))
+        return xlretInvXloper;
+    XLOPER answer = ErrorValue(xlerrValue);
+    if (IsText(arguments[1]) && host.NamesLoadedModule(CountedText(arguments[0]->val.str))) {
+        void* procedure = host.Procedure(CountedText(arguments[1]->val.str));
+        Registration* known = procedure != nullptr ? host.FindByProcedure(procedure) : nullptr;
+        if (known != nullptr && known->useCount > 0) {
+            answer = NumberValue(known->id);
+        } else if (int code = host.RegisterFrom(count, arguments, answer); code != xlretSuccess) {
+            return code;
+        }
+    }
+    if (result != nullptr)
+        *result = answer;
+    return xlretSuccess;
+}
+
+// xlfUnregister(identifier): 1 less in the registration's use count, TRUE
+// when it was in use.  xlfUnregister(module): every registration of the
+// module out of use, whatever its count, and the module's close hook run.
+int Callbacks::Unregister(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count != 1)
+        return xlretInvCount;
+    XLOPER answer = BooleanValue(false);
+    if (IsNumber(arguments[0])) {
+        double id = NumberOf(*arguments[0]);
+        for (Registration& registration : host.registrations_) {
+            if (registration.accepted && registration.id == id && registration.useCount > 0) {
+                --registration.useCount;
+                answer = BooleanValue(true);
+                break;
+            }
+        }
+    } else if (IsText(arguments[0])) {
+        if (!host.NamesLoadedModule(CountedText(arguments[0]->val.str))) {
+            answer = ErrorValue(xlerrValue);
+        } else {
+            for (Registration& registration : host.registrations_)
+                registration.useCount = 0;
+            answer = BooleanValue(true);
+            auto close = reinterpret_cast<CloseHook>(host.Procedure("xlAutoClose"));
+            if (close != nullptr && !host.closing_) {
+                host.closing_ = true;
+                {
+                    Host::ContextScope scope(host, CallContext::Hook);
+                    close();
+                }
+                host.closing_ = false;
+            }
+        }
+    } else {
+        return xlretInvXloper;
+    }
+    if (result != nullptr)
+        *result = answer;
+    return xlretSuccess;
+}
+
+}  // namespace zantiq::host
