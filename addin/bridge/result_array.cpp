@@ -4,6 +4,7 @@
 #include "bridge.h"
 #include "zantiq.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace zantiq::bridge {
@@ -44,6 +45,22 @@ XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
     for (std::size_t i = 0; i < cells; ++i)
         cell[i] = blank;
     return header;
+}
+
+XLOPER* FinishResult(XLOPER* result)
+{
+    if (result == nullptr || (result->xltype & ~xlbitDLLFree) != xltypeMulti)
+        return result;
+    XLOPER* cell = result->val.array.lparray;
+    const std::size_t cells = static_cast<std::size_t>(result->val.array.rows) * result->val.array.columns;
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (cell[i].xltype == xltypeNum && !std::isfinite(cell[i].val.num)) {
+            cell[i].val.num = 0.0;
+            cell[i].xltype = xltypeErr;
+            cell[i].val.err = xlerrNum;
+        }
+    }
+    return result;
 }
 
 XLOPER* ToggleDllFree(XLOPER* value)
