@@ -69,5 +69,5 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
         }
     }
     FreeBlock(coefficients);
-    return result;
+    return FinishResult(result);
 }
