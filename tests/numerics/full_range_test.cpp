@@ -258,11 +258,18 @@ TEST_F(FullRangeTest, DiagonalizeScaledByAPowerOfTwoScalesItsEigenvaluesBitForBi
         {5, random},
         {4, {0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0}},
         {3, {4, -2, 0.5, -2, 3, 1e-3, 0.5, 1e-3, -1}},
+        {2, {1, 1, 1, -1}},
     };
-    // 1021 and 1000 take the scaled run down, -1000 up; 24 and -600 none.
     for (const auto& [n, values] : matrices) {
+        double largest = 0.0;
+        for (double value : values)
+            largest = std::fmax(largest, std::fabs(value));
+        // The largest entry just below 2^1024 (the diagonal's differences
+        // overflow), at 2^1000 or so, both taking the scaled run down; none
+        // taking it, and near 2^-1000, taking it up.
+        const int top = 1023 - std::ilogb(largest);
         XLOPER* plain = Diagonalize(n, values);
-        for (int power : {1021, 1000, 24, -600, -1000}) {
+        for (int power : {top, top - 23, 24, -600, -1000}) {
             SCOPED_TRACE("order " + std::to_string(n) + ", 2^" + std::to_string(power));
             XLOPER* scaled = Diagonalize(n, Scaled(values, power));
             ExpectScaledAnswer(scaled, plain, [n = n, power](unsigned row, unsigned) { return row == n ? power : 0; });
@@ -270,6 +277,18 @@ TEST_F(FullRangeTest, DiagonalizeScaledByAPowerOfTwoScalesItsEigenvaluesBitForBi
         }
         XLAUTOFREE(plain);
     }
+}
+
+// Entries of 0 and 1 scaled into the subnormal numbers stay exact there;
+// solved as they are, their rotations would round at 2^-1074.
+TEST_F(FullRangeTest, DiagonalizeOfASubnormalMatrixIsTheScaledAnswerBitForBit)
+{
+    const std::vector<double> hueckel = {0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0};
+    XLOPER* plain = Diagonalize(4, hueckel);
+    XLOPER* scaled = Diagonalize(4, Scaled(hueckel, -1070));
+    ExpectScaledAnswer(scaled, plain, [](unsigned row, unsigned) { return row == 4 ? -1070 : 0; });
+    XLAUTOFREE(scaled);
+    XLAUTOFREE(plain);
 }
 
 TEST_F(FullRangeTest, MODensityScaledByPowersOfTwoScalesItsCellsBitForBit)
@@ -446,11 +465,21 @@ TEST_F(FullRangeTest, CalcSplineOfScaledSplinesScalesItsValuesBitForBit)
     }
     XLAUTOFREE(plain);
 
-    // (1e308 t + 1e308) t^2 at t = 0.5: the inner sum 1.5e308 overflows.
-    XLOPER* steep = Evaluate({0, 1}, {0, 0, 1e308, 1e308}, {0.5});
+    // (1.7e308 t + 1.7e308) t^2 at t = 0.5: the inner sum overflows, the
+    // value does not.  Its bits are those of the same steps a quarter down.
+    const double quarter = 1.7e308 / 4;
+    XLOPER* steep = Evaluate({0, 1}, {0, 0, 1.7e308, 1.7e308}, {0.5});
     ASSERT_NE(steep, &ErrorResult);
-    EXPECT_EQ(Number(steep, 0, 0), 3.75e307);
+    EXPECT_TRUE(SameBits(Number(steep, 0, 0), std::ldexp((0.0 + 0.5 * (quarter + 0.5 * quarter)) * 0.5, 2)));
     XLAUTOFREE(steep);
+
+    // d = 3 x 2^-1074 times t = 1.1 x 2^30 is subnormal and loses its bits
+    // in doubles before two more factors t bring it back to 2^-984.
+    const double t = 1.1 * 0x1p30;
+    XLOPER* tiny = Evaluate({0, 0x1p31}, {0, 0, 0, 3 * DBL_TRUE_MIN}, {t});
+    ASSERT_NE(tiny, &ErrorResult);
+    EXPECT_TRUE(SameBits(Number(tiny, 0, 0), std::ldexp(1.1 * (1.1 * (1.1 * 3)), 90 - 1074)));
+    XLAUTOFREE(tiny);
 }
 
 // ==== Memory on the wide ways =============================================
