@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zantiq::numerics {
 
@@ -86,9 +88,12 @@ constexpr double kScaleYBelow = 0x1p-400;
 // between the bounds (or every y is 0).
 int ScaleOfY(const double* y, std::size_t n)
 {
-    double largest = 0.0;
+    // The largest magnitude's bits are the largest bits.
+    std::uint64_t largestBits = 0;
     for (std::size_t i = 0; i < n; ++i)
-        largest = std::fmax(largest, std::fabs(y[i]));
+        largestBits = std::max(largestBits, MagnitudeBits(y[i]));
+    double largest;
+    std::memcpy(&largest, &largestBits, sizeof largest);
     if (largest > kScaleYAbove || (largest > 0.0 && largest < kScaleYBelow))
         return -std::ilogb(largest);
     return 0;

@@ -168,7 +168,7 @@ ZANTIQ_EXPORT XLOPER* MODENSITY(FP* coefficients, FP* occupancy)
     const double* c = FpValues(coefficients);
     const double* occupation = FpValues(occupancy);
     XLOPER* cells = result->val.array.lparray;
-    // Between the ordinary bounds a term lies from 2^-600 to 2^600, and no
+    // Between the ordinary bounds a term lies from 2^-600 to 2^603, and no
     // product or sum leaves the range of doubles.
     if (numerics::AllOrdinary(c, static_cast<std::size_t>(n) * n) && numerics::AllOrdinary(occupation, n)) {
         WORD orbitals[kMaxOrbitals];

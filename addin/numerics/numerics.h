@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace zantiq::numerics {
 
@@ -112,25 +113,53 @@ inline double ToDouble(double value)
     return value;
 }
 
-// Magnitudes at which a few sums, products and quotients of a function's
-// inputs stay well inside the range of doubles.
-constexpr double kOrdinaryLow = 0x1p-200;
-constexpr double kOrdinaryHigh = 0x1p200;
+// The bits of a double without its sign; as integers they order the
+// magnitudes, and their top field is the biased exponent (2047 for an
+// infinity or a NaN, 0 for 0 and the subnormal numbers).
+inline std::uint64_t MagnitudeBits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits & 0x7fffffffffffffffu;
+}
 
-// True when `value` is 0 or of a magnitude from kOrdinaryLow to kOrdinaryHigh.
+// Ordinary magnitudes: 2^-200 up to (not including) 2^201, about 6e-61 to
+// 3e60.  A few sums, products and quotients of such numbers stay well inside
+// the range of doubles.  The bounds as MagnitudeBits:
+constexpr std::uint64_t kOrdinaryLowBits = std::uint64_t{1023 - 200} << 52;
+constexpr std::uint64_t kOrdinaryHighBits = std::uint64_t{1023 + 201} << 52;
+// An infinity's; a NaN's are above.
+constexpr std::uint64_t kInfinityBits = std::uint64_t{0x7ff} << 52;
+
+// The sign bit (bit 63) of these differences tells a magnitude's place; the
+// loops below use nothing but subtractions and bit operations on them, so
+// that they run as vector operations, without an early exit.
+//   bit 63 of OutsideOrdinary: neither 0 nor of ordinary magnitude (below
+//     the low bound magnitude - low is negative, from the high bound on
+//     high - 1 - magnitude; 0 makes magnitude - 1 negative, which clears the
+//     first).
+//   bit 63 of NotFinite: an infinity or a NaN.
+inline std::uint64_t OutsideOrdinary(std::uint64_t magnitude)
+{
+    return ((magnitude - kOrdinaryLowBits) & ~(magnitude - 1)) | (kOrdinaryHighBits - 1 - magnitude);
+}
+inline std::uint64_t NotFinite(std::uint64_t magnitude)
+{
+    return kInfinityBits - 1 - magnitude;
+}
+
+// True when `value` is 0 or of ordinary magnitude.
 inline bool IsOrdinary(double value)
 {
-    const double magnitude = std::fabs(value);
-    return magnitude == 0.0 || (magnitude >= kOrdinaryLow && magnitude <= kOrdinaryHigh);
+    return (OutsideOrdinary(MagnitudeBits(value)) >> 63) == 0;
 }
 
 inline bool AllOrdinary(const double* values, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!IsOrdinary(values[i]))
-            return false;
-    }
-    return true;
+    std::uint64_t outside = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        outside |= OutsideOrdinary(MagnitudeBits(values[i]));
+    return (outside >> 63) == 0;
 }
 
 // Cyclic Jacobi sweeps end after this many even if the last was not quiet:
@@ -223,11 +252,10 @@ constexpr double kSingularDeterminant = 1e-7;
 // True when each of the `count` values is a finite number.
 inline bool AllFinite(const double* values, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i]))
-            return false;
-    }
-    return true;
+    std::uint64_t notFinite = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        notFinite |= NotFinite(MagnitudeBits(values[i]));
+    return (notFinite >> 63) == 0;
 }
 
 // The outputs of a polynomial fit of n points with p = Order + 1 terms.

@@ -80,13 +80,11 @@ int Spline(const double* x, const double* y, WORD m, double* coefficients)
 // ordinary magnitude.
 bool NeedsFullRange(const double* x, const double* y, WORD m, const double* coefficients)
 {
-    if (!AllFinite(coefficients, static_cast<std::size_t>(m) * 4) || !AllOrdinary(y, static_cast<std::size_t>(m) + 1))
-        return true;
-    for (WORD i = 0; i < m; ++i) {
-        if (!IsOrdinary(x[i + 1] - x[i]))
-            return true;
-    }
-    return false;
+    std::uint64_t outside = 0;
+    for (WORD i = 0; i < m; ++i)
+        outside |= OutsideOrdinary(MagnitudeBits(x[i + 1] - x[i]));
+    return (outside >> 63) != 0 || !AllOrdinary(y, static_cast<std::size_t>(m) + 1) ||
+           !AllFinite(coefficients, static_cast<std::size_t>(m) * 4);
 }
 
 }  // namespace

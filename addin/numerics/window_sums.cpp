@@ -64,6 +64,8 @@ void MendOutOfRange(const double* data, std::size_t n, const double* weights, st
     } else if (std::fabs(divisor) < 1.0) {
         all = ProductsMayUnderflow(data, n, weights, m);
     }
+    if (!all && AllFinite(output + h, end - h))
+        return;
     for (std::size_t i = h; i < end; ++i) {
         if (all || !std::isfinite(output[i]))
             output[i] = WideWindow(data + (i - h), weights, m, wideDivisor);

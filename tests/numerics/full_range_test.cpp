@@ -132,6 +132,32 @@ TEST(WideNumberTest, HoldsWhatTheDoublesCannotAndComesBackWhereItFits)
     EXPECT_FALSE(numerics::MagnitudeAbove(WideNumber(0.0), 1e-20));
 }
 
+TEST(WideNumberTest, OrdinaryMagnitudesAndFiniteValuesAreToldByTheirBits)
+{
+    const double low = 0x1p-200;
+    const double high = 0x1p201;
+    struct Case {
+        double value;
+        bool ordinary;
+    };
+    const Case cases[] = {
+        {0.0, true}, {-0.0, true}, {1.0, true}, {-3e60, true}, {low, true}, {-low, true},
+        {std::nextafter(high, 0.0), true}, {std::nextafter(low, 0.0), false}, {high, false}, {-high, false},
+        {DBL_TRUE_MIN, false}, {DBL_MIN, false}, {DBL_MAX, false}, {INFINITY, false}, {-INFINITY, false},
+        {NAN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(numerics::IsOrdinary(c.value), c.ordinary);
+        EXPECT_EQ(numerics::AllOrdinary(&c.value, 1), c.ordinary);
+        const double run[] = {1.0, 2.0, c.value, 0.0, -5.0};
+        EXPECT_EQ(numerics::AllOrdinary(run, 5), c.ordinary);
+        EXPECT_EQ(numerics::AllFinite(run, 5), std::isfinite(c.value));
+    }
+    EXPECT_TRUE(numerics::AllOrdinary(nullptr, 0));
+    EXPECT_TRUE(numerics::AllFinite(nullptr, 0));
+}
+
 // ==== Answers beyond the range of doubles =================================
 
 class FullRangeTest : public AddinTest {
