@@ -139,7 +139,8 @@ FitStatus FitPolynomial(const double* x, const double* y, WORD n, WORD order, Po
     auto* rhs = normal ? static_cast<double*>(AllocBlock(terms * sizeof(double))) : nullptr;
 
     const int scale = ScaleOfY(y, points);
-    auto* scaledY = (rhs != nullptr && scale != 0) ? static_cast<double*>(AllocBlock(points * sizeof(double))) : nullptr;
+    auto* scaledY =
+        (rhs != nullptr && scale != 0) ? static_cast<double*>(AllocBlock(points * sizeof(double))) : nullptr;
     const double* fitY = y;
     if (scaledY != nullptr) {
         std::copy(y, y + points, scaledY);

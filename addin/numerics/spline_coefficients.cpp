@@ -40,7 +40,9 @@ int Spline(const double* x, const double* y, WORD m, double* coefficients)
             row[kSysDiagonal] = (h + previous) * 2.0;
             row[kSysUpper] = h;
             row[kSysLower] = previous;
-            row[kSysRight] = ((Number(y[i + 1]) - Number(y[i])) / h - (Number(y[i]) - Number(y[i - 1])) / previous) * 3.0;
+            Number rise = Number(y[i + 1]) - Number(y[i]);
+            Number previousRise = Number(y[i]) - Number(y[i - 1]);
+            row[kSysRight] = (rise / h - previousRise / previous) * 3.0;
         }
         SolveTridiagonal(system, static_cast<WORD>(m - 1), solution);
         solution[m] = 0.0;  // the natural end: c[m] = 0

@@ -455,7 +455,8 @@ TEST_F(FullRangeTest, CubicSplinesOfScaledPointsScaleTheirCoefficientsBitForBit)
                       Scaling{600, 0}}) {
         SCOPED_TRACE("x 2^" + std::to_string(s.x) + ", y 2^" + std::to_string(s.y));
         XLOPER* scaled = Splines(Scaled(x, s.x), Scaled(y, s.y));
-        ExpectScaledAnswer(scaled, plain, [&](unsigned, unsigned column) { return CoefficientPower(column, s.x, s.y); });
+        ExpectScaledAnswer(scaled, plain,
+                           [&](unsigned, unsigned column) { return CoefficientPower(column, s.x, s.y); });
         XLAUTOFREE(scaled);
     }
     XLAUTOFREE(plain);

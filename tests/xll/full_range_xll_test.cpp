@@ -19,7 +19,9 @@ TEST_F(XllTest, AnswersBeyondTheLargestDoubleArriveAsNumErrors)
         {"SmoothWt", {Matrix(1, 3, {1e308, -1e308, 1e308}), Matrix(1, 3, {1, -1, 1})}, {true, true, true}},
         {"MODensity", {Matrix(2, 2, {1e200, 1, 1, 1}), Matrix(1, 2, {1, 1})}, {true, false, false, false}},
         {"CubicSplines", {Matrix(1, 2, {0, 1e-320}), Matrix(1, 2, {0, 1})}, {false, true, false, false}},
-        {"Diagonalize", {Matrix(2, 2, {1.7e308, 1.7e308, 1.7e308, 1.7e308})}, {false, false, false, false, true, false}},
+        {"Diagonalize",
+         {Matrix(2, 2, {1.7e308, 1.7e308, 1.7e308, 1.7e308})},
+         {false, false, false, false, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
