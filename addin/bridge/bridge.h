@@ -164,6 +164,14 @@ bool ResultFits(std::size_t rows, std::size_t columns);
 // each of `type` with eight zero bytes as its value.  None after message 0.
 XLOPER* NewResultArray(WORD rows, WORD columns, WORD type);
 
+// The last step of every worksheet function's answer: each number cell
+// whose value is not finite (an infinity or a NaN, which no cell of the
+// host can hold) becomes the error #NUM!, the host's own answer for a
+// number out of its range.  Other cells, and anything that is not an
+// array (ErrorResult), are left as they are.  Shows nothing, allocates
+// nothing; returns `result`.
+XLOPER* FinishResult(XLOPER* result);
+
 // Flips xlbitDLLFree in the value's type; returns the value.
 XLOPER* ToggleDllFree(XLOPER* value);
 

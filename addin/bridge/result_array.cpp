@@ -4,6 +4,8 @@
 #include "bridge.h"
 #include "zantiq.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace zantiq::bridge {
@@ -44,6 +46,34 @@ XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
     for (std::size_t i = 0; i < cells; ++i)
         cell[i] = blank;
     return header;
+}
+
+XLOPER* FinishResult(XLOPER* result)
+{
+    if (result == nullptr || (result->xltype & ~xlbitDLLFree) != xltypeMulti)
+        return result;
+    XLOPER* cell = result->val.array.lparray;
+    const std::size_t cells = static_cast<std::size_t>(result->val.array.rows) * result->val.array.columns;
+    // First, without a branch, whether any cell's value bits, taken as a
+    // magnitude, reach an infinity's (bit 63 of the difference then set);
+    // almost every answer has none.
+    constexpr std::uint64_t kInfinityBits = std::uint64_t{0x7ff} << 52;
+    std::uint64_t candidates = 0;
+    for (std::size_t i = 0; i < cells; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &cell[i].val.num, sizeof bits);
+        candidates |= kInfinityBits - 1 - (bits & 0x7fffffffffffffffu);
+    }
+    if ((candidates >> 63) == 0)
+        return result;
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (cell[i].xltype == xltypeNum && !std::isfinite(cell[i].val.num)) {
+            cell[i].val.num = 0.0;
+            cell[i].xltype = xltypeErr;
+            cell[i].val.err = xlerrNum;
+        }
+    }
+    return result;
 }
 
 XLOPER* ToggleDllFree(XLOPER* value)

@@ -45,7 +45,8 @@ void SetError(XLOPER* cell, WORD code)
 // fewer than two knots); 0 when the result would pass the capacity or
 // cannot be had.  A cell whose x lies outside the knots (or is a NaN) holds
 // #VALUE!; a cell whose work block cannot be had holds #N/A after message 0,
-// and the next x is tried all the same.
+// and the next x is tried all the same; a value beyond the range of doubles
+// is #NUM!.
 ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
 {
     if (xorig == nullptr || coef == nullptr || xcalc == nullptr)
@@ -81,5 +82,5 @@ ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
         else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &cell[j].val.num, hint) == 0)
             SetError(&cell[j], xlerrNA);
     }
-    return result;
+    return FinishResult(result);
 }

@@ -72,5 +72,5 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
         }
     }
     FreeBlock(coefficients);
-    return result;
+    return FinishResult(result);
 }

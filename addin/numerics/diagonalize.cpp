@@ -26,7 +26,8 @@ bool UpperTriangleFinite(const double* values, WORD n)
 }  // namespace
 
 // matrix  in: n x n; out: its values overwritten by the rotations.
-// Returns the (n + 1) x n result, or ErrorResult after a message: 8 when the
+// Returns the (n + 1) x n result, an eigenvalue beyond the range of doubles
+// #NUM!, or ErrorResult after a message: 8 when the
 // matrix is not square (or holds a value that is not a finite number), 0
 // when it is beyond the capacity or memory runs out.
 ZANTIQ_EXPORT XLOPER* DIAGONALIZE(FP* matrix)
@@ -68,5 +69,5 @@ ZANTIQ_EXPORT XLOPER* DIAGONALIZE(FP* matrix)
     FreeBlock(matrixRows);
     FreeBlock(vectorRows);
     FreeBlock(vectors);
-    return result;
+    return FinishResult(result);
 }

@@ -5,6 +5,8 @@
 // x) finds the same one without stepping through all of them.
 #include "numerics.h"
 
+#include <cmath>
+
 namespace zantiq::numerics {
 
 namespace {
@@ -64,7 +66,13 @@ int EvaluateSpline(const double* knots, const double* coefficients, WORD m, cons
     const double* row = coefficients + static_cast<std::size_t>(i) * 4;
     for (int j = 0; j < 4; ++j)
         work[j] = row[j];
-    *value = EvaluatePolynomial(t, work, 3);
+    double v = EvaluatePolynomial(t, work, 3);
+    // Horner's products and sums stay in range with t and the coefficients
+    // of ordinary magnitude; otherwise, or when the value overflowed, t and
+    // the polynomial are taken again in wide numbers.
+    if (!std::isfinite(v) || !IsOrdinary(t) || !AllOrdinary(work, 4))
+        v = ToDouble(EvaluatePolynomial(WideNumber(*x) - WideNumber(knots[i]), work, 3));
+    *value = v;
     bridge::FreeBlock(work);
     return 1;
 }

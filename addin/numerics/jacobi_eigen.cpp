@@ -19,6 +19,36 @@ constexpr double kTenthEpsilon = 2.2204460492503132e-17;    // epsilon / 10
 // c^2 + s^2 = 1 and with it the orthonormality of the eigenvectors.
 constexpr double kHalfRoot = 0.70710678118654752440;
 
+// Every entry, difference and rotated value of a run stays below 3 n amax
+// (the rotations keep the matrix's norm), so below this largest entry none
+// can pass the largest double for n up to 80.  Above it the matrix is
+// solved scaled down by a power of two, exactly, to just below it.
+constexpr double kScaleDownFrom = 0x1p1000;
+// Below this largest entry the residues of the rotations could reach the
+// subnormal numbers and lose their bits; such a matrix is solved scaled up.
+constexpr double kScaleUpBelow = 0x1p-900;
+
+// The power of two the matrix is solved scaled by: 0 for every matrix whose
+// largest magnitude lies between the two bounds.  Every step of a run is
+// homogeneous in the entries (the rotation depends on their ratios only),
+// so a scaled run gives the unscaled run's bits times the scale.
+int ScaleOf(double amax)
+{
+    if (amax >= kScaleDownFrom)
+        return 999 - std::ilogb(amax);
+    if (amax > 0.0 && amax < kScaleUpBelow)
+        return -std::ilogb(amax);
+    return 0;
+}
+
+void ScaleUpperTriangle(double** a, WORD n, int scale)
+{
+    for (WORD r = 0; r < n; ++r) {
+        for (WORD c = r; c < n; ++c)
+            a[r][c] = std::ldexp(a[r][c], scale);
+    }
+}
+
 // The sum of (a[r][c] / amax)^2 over the strict upper triangle.
 double ScaledOffDiagonalSum(double** a, WORD n, double amax)
 {
@@ -80,6 +110,12 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
         return 0;
     }
 
+    const int scale = ScaleOf(amax);
+    if (scale != 0) {
+        ScaleUpperTriangle(a, n, scale);
+        amax = std::ldexp(amax, scale);
+    }
+
     WORD rotations = 0;
     // An all-zero matrix is already diagonal; scaling by amax would be 0/0.
     if (amax > 0.0) {
@@ -132,6 +168,13 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
     for (WORD i = 0; i < n; ++i)
         d[i] = a[i][i];
     SortEigenPairs(vectors, d, n);
+    // Back to the matrix's own scale; an eigenvalue beyond the largest
+    // double becomes an infinity.
+    if (scale != 0) {
+        ScaleUpperTriangle(a, n, -scale);
+        for (WORD i = 0; i < n; ++i)
+            d[i] = std::ldexp(d[i], -scale);
+    }
     return rotations;
 }
 

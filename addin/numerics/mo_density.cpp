@@ -11,6 +11,11 @@
 // a small local array, so that for one k the terms of all its cells lie side
 // by side and are added at once, each cell in its own running sum.  Empty
 // orbitals, whose terms are zeros, are passed over.
+//
+// Coefficients or occupations of extreme magnitude could make a product
+// overflow (infinity, or infinity times 0 for an empty orbital) or
+// underflow before the occupation multiplies it back; such inputs are
+// summed over the full exponent range instead, in the same order.
 #include "numerics.h"
 #include "zantiq.h"
 
@@ -119,12 +124,29 @@ void DensityPanel(const double* c, const double* occupancy, WORD n, const WORD* 
     }
 }
 
+// Cell (i, j) in wide numbers: every term rounded as in DensityPanel, with
+// no bound on the exponent.  There an empty orbital's term is an exact zero,
+// which leaves the sum as it is, so it is passed over.
+double WideCell(const double* c, const double* occupancy, WORD n, WORD i, WORD j)
+{
+    using numerics::WideNumber;
+    const double* rowI = c + static_cast<std::size_t>(i) * n;
+    const double* rowJ = c + static_cast<std::size_t>(j) * n;
+    WideNumber sum = 0.0;
+    for (WORD k = 0; k < n; ++k) {
+        if (occupancy[k] != 0.0)
+            sum = sum + (WideNumber(rowJ[k]) * WideNumber(rowI[k])) * WideNumber(occupancy[k]);
+    }
+    return numerics::ToDouble(sum);
+}
+
 }  // namespace
 
 // coefficients  in: n x n, row r for atomic orbital r, column k for
 //               molecular orbital k.
 // occupancy     in: the n occupation numbers, one row of n or one column of n.
-// Returns the n x n result, or ErrorResult after a message: 14 when
+// Returns the n x n result, a cell beyond the range of doubles #NUM!, or
+// ErrorResult after a message: 14 when
 // Occupancy is not 1 x n or n x 1, or Coefficients is empty or not square;
 // 0 when n is beyond 80 or the result cannot be had.
 ZANTIQ_EXPORT XLOPER* MODENSITY(FP* coefficients, FP* occupancy)
@@ -145,11 +167,21 @@ ZANTIQ_EXPORT XLOPER* MODENSITY(FP* coefficients, FP* occupancy)
         return &ErrorResult;
     const double* c = FpValues(coefficients);
     const double* occupation = FpValues(occupancy);
-    WORD orbitals[kMaxOrbitals];
-    WORD count = ContributingOrbitals(c, occupation, n, orbitals);
-    for (WORD first = 0; first < n; first = static_cast<WORD>(first + kPanelColumns)) {
-        WORD width = static_cast<WORD>(n - first < kPanelColumns ? n - first : kPanelColumns);
-        DensityPanel(c, occupation, n, orbitals, count, first, width, result->val.array.lparray);
+    XLOPER* cells = result->val.array.lparray;
+    // Between the ordinary bounds a term lies from 2^-600 to 2^603, and no
+    // product or sum leaves the range of doubles.
+    if (numerics::AllOrdinary(c, static_cast<std::size_t>(n) * n) && numerics::AllOrdinary(occupation, n)) {
+        WORD orbitals[kMaxOrbitals];
+        WORD count = ContributingOrbitals(c, occupation, n, orbitals);
+        for (WORD first = 0; first < n; first = static_cast<WORD>(first + kPanelColumns)) {
+            WORD width = static_cast<WORD>(n - first < kPanelColumns ? n - first : kPanelColumns);
+            DensityPanel(c, occupation, n, orbitals, count, first, width, cells);
+        }
+    } else {
+        for (WORD i = 0; i < n; ++i) {
+            for (WORD j = 0; j < n; ++j)
+                cells[static_cast<std::size_t>(i) * n + j].val.num = WideCell(c, occupation, n, i, j);
+        }
     }
-    return result;
+    return FinishResult(result);
 }

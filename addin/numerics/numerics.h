@@ -6,8 +6,161 @@
 #include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace zantiq::numerics {
+
+// ==== Numbers over the full exponent range ===============================
+// A double's significand with an exponent of its own, value = fraction x
+// 2^exponent, the fraction 0 or of magnitude 0.5 up to (not including) 1.
+// Each operation rounds the fraction once, to nearest, at the same place
+// as the double operation would; so a computation that overflows or
+// underflows nowhere gives the same bits in these numbers as in doubles,
+// and one that would gives the value of a double without exponent bounds.
+// Only ToDouble goes back into the range of doubles (an infinity above it).
+// The worksheet functions take this way only where the magnitudes of their
+// inputs could take a sum, product or quotient out of that range.
+struct WideNumber {
+    double fraction = 0.0;
+    int exponent = 0;
+
+    WideNumber() = default;
+    // Exact, subnormal numbers included; an infinity or a NaN is kept as
+    // the fraction.
+    WideNumber(double value)  // NOLINT: converts implicitly, as a double would
+    {
+        int power = 0;
+        fraction = std::frexp(value, &power);
+        exponent = std::isfinite(value) ? power : 0;
+    }
+};
+
+// fraction x 2^exponent for a fraction of any magnitude (0.25 to 2 in use).
+inline WideNumber WideOf(double fraction, int exponent)
+{
+    WideNumber value(fraction);
+    if (value.fraction != 0.0 && std::isfinite(value.fraction))
+        value.exponent += exponent;
+    return value;
+}
+
+inline WideNumber operator-(WideNumber value)
+{
+    value.fraction = -value.fraction;
+    return value;
+}
+
+inline WideNumber operator*(WideNumber a, WideNumber b)
+{
+    return WideOf(a.fraction * b.fraction, a.exponent + b.exponent);
+}
+
+inline WideNumber operator/(WideNumber a, WideNumber b)
+{
+    return WideOf(a.fraction / b.fraction, a.exponent - b.exponent);
+}
+
+inline WideNumber operator+(WideNumber a, WideNumber b)
+{
+    const bool aPlain = a.fraction != 0.0 && std::isfinite(a.fraction);
+    const bool bPlain = b.fraction != 0.0 && std::isfinite(b.fraction);
+    if (aPlain && b.fraction == 0.0)
+        return a;
+    if (bPlain && a.fraction == 0.0)
+        return b;
+    if (!aPlain || !bPlain)
+        return WideNumber(a.fraction + b.fraction);  // zeros, infinities, NaNs
+    if (a.exponent < b.exponent) {
+        WideNumber larger = b;
+        b = a;
+        a = larger;
+    }
+    // Below 2^-64 of a's fraction b is less than half its last place: the
+    // sum rounds to a.  Above, the shifted fraction is exact.
+    const int shift = b.exponent - a.exponent;
+    if (shift < -64)
+        return a;
+    return WideOf(a.fraction + std::ldexp(b.fraction, shift), a.exponent);
+}
+
+inline WideNumber operator-(WideNumber a, WideNumber b)
+{
+    return a + (-b);
+}
+
+// True when |value| > limit, limit a positive double.
+inline bool MagnitudeAbove(WideNumber value, double limit)
+{
+    if (value.fraction == 0.0 || !std::isfinite(value.fraction))
+        return std::fabs(value.fraction) > limit;
+    const WideNumber bound(limit);
+    if (value.exponent != bound.exponent)
+        return value.exponent > bound.exponent;
+    return std::fabs(value.fraction) > bound.fraction;
+}
+inline bool MagnitudeAbove(double value, double limit)
+{
+    return std::fabs(value) > limit;
+}
+
+// The nearest double; an infinity above the largest.
+inline double ToDouble(WideNumber value)
+{
+    return std::ldexp(value.fraction, value.exponent);
+}
+inline double ToDouble(double value)
+{
+    return value;
+}
+
+// The bits of a double without its sign; as integers they order the
+// magnitudes, and their top field is the biased exponent (2047 for an
+// infinity or a NaN, 0 for 0 and the subnormal numbers).
+inline std::uint64_t MagnitudeBits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits & 0x7fffffffffffffffu;
+}
+
+// Ordinary magnitudes: 2^-200 up to (not including) 2^201, about 6e-61 to
+// 3e60.  A few sums, products and quotients of such numbers stay well inside
+// the range of doubles.  The bounds as MagnitudeBits:
+constexpr std::uint64_t kOrdinaryLowBits = std::uint64_t{1023 - 200} << 52;
+constexpr std::uint64_t kOrdinaryHighBits = std::uint64_t{1023 + 201} << 52;
+// An infinity's; a NaN's are above.
+constexpr std::uint64_t kInfinityBits = std::uint64_t{0x7ff} << 52;
+
+// The sign bit (bit 63) of these differences tells a magnitude's place; the
+// loops below use nothing but subtractions and bit operations on them, so
+// that they run as vector operations, without an early exit.
+//   bit 63 of OutsideOrdinary: neither 0 nor of ordinary magnitude (below
+//     the low bound magnitude - low is negative, from the high bound on
+//     high - 1 - magnitude; 0 makes magnitude - 1 negative, which clears the
+//     first).
+//   bit 63 of NotFinite: an infinity or a NaN.
+inline std::uint64_t OutsideOrdinary(std::uint64_t magnitude)
+{
+    return ((magnitude - kOrdinaryLowBits) & ~(magnitude - 1)) | (kOrdinaryHighBits - 1 - magnitude);
+}
+inline std::uint64_t NotFinite(std::uint64_t magnitude)
+{
+    return kInfinityBits - 1 - magnitude;
+}
+
+// True when `value` is 0 or of ordinary magnitude.
+inline bool IsOrdinary(double value)
+{
+    return (OutsideOrdinary(MagnitudeBits(value)) >> 63) == 0;
+}
+
+inline bool AllOrdinary(const double* values, std::size_t count)
+{
+    std::uint64_t outside = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        outside |= OutsideOrdinary(MagnitudeBits(values[i]));
+    return (outside >> 63) == 0;
+}
 
 // Cyclic Jacobi sweeps end after this many even if the last was not quiet:
 // a converging matrix needs about ten, and a few finite matrices would
@@ -24,6 +177,10 @@ constexpr int kMaxJacobiSweeps = 100;
 //      (kept as rows so that every rotation and exchange runs along memory;
 //      the answer of DIAGONALIZE shows them as columns).
 //   d  out: the n eigenvalues, largest first, eigenvalue j for row j.
+// A matrix whose largest entry is 2^1000 or more, or below 2^-900, is
+// solved scaled by a power of two (exactly, and back at the end), so that
+// no difference or rotated value leaves the range of doubles; an
+// eigenvalue beyond the largest double then comes back as an infinity.
 // Returns the number of rotations, counted in 16 bits.  No failure path;
 // the entries must be finite.
 WORD JacobiEigen(double** a, double** vectors, double* d, WORD n);
@@ -41,7 +198,12 @@ void SortEigenPairs(double** vectors, double* d, WORD n);
 //   data     in: n values.
 //   weights  in: m values, m odd and at most n.
 //   output   out: all n values written.
-// No failure path.
+// A point whose sum overflows, and every point when the divisor is not a
+// finite number or is below 1 while a product of a datum and a weight may
+// underflow, is taken again in wide numbers, in the same order, its answer
+// an infinity only beyond the largest double.  A divisor that is not finite
+// stands for the sum of the weights that overflowed: the weights are then
+// added again, in order, in wide numbers.  No failure path.
 void WindowSums(const double* data, std::size_t n, const double* weights, std::size_t m, double divisor,
                 double* output);
 
@@ -97,11 +259,10 @@ constexpr double kSingularDeterminant = 1e-7;
 // True when each of the `count` values is a finite number.
 inline bool AllFinite(const double* values, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i]))
-            return false;
-    }
-    return true;
+    std::uint64_t notFinite = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        notFinite |= NotFinite(MagnitudeBits(values[i]));
+    return (notFinite >> 63) == 0;
 }
 
 // The outputs of a polynomial fit of n points with p = Order + 1 terms.
@@ -121,7 +282,7 @@ struct PolyFit {
 enum FitStatus : int {
     kFitNoMemory = 0,  // a block could not be taken; message 0 has been shown
     kFitDone = 1,      // every output is written
-    kFitOverflow = 2,  // the normal equations hold a value that is not finite
+    kFitOutOfRange = 2,  // the normal equations leave the range of doubles (see FitPolynomial)
 };
 
 // Least-squares fit of a_0 + a_1 x + ... + a_Order x^Order through the
@@ -130,6 +291,14 @@ enum FitStatus : int {
 //   order  in: the polynomial order; order + 2 <= n.
 //   fit    out: every member on kFitDone; otherwise the arrays may be
 //          partly written.
+// Y values whose largest magnitude is above 2^400 or below 2^-400 are
+// fitted scaled by a power of two (one more block) and every answer but
+// r^2, r and the indicator scaled back: the steps are homogeneous in y, so
+// the bits are those of an unscaled fit without exponent bounds, and a
+// value beyond the largest double comes back as an infinity.
+// kFitOutOfRange: an entry of the normal equations is not finite (powers
+// of x overflow), or a diagonal power sum of x falls below the smallest
+// normal double while some x is not 0 (they underflow).
 // Every block taken is released before it returns.
 FitStatus FitPolynomial(const double* x, const double* y, WORD n, WORD order, PolyFit& fit);
 
@@ -164,8 +333,12 @@ enum SystemColumn : int { kSysDiagonal = 0, kSysUpper = 1, kSysRight = 2, kSysLo
 //   x, y          in: m + 1 values each (m >= 1); no two neighbouring x equal.
 //   coefficients  out: rows 0 ... m - 1 of four doubles a, b, c, d, the
 //                 cubic a + b t + c t^2 + d t^3 (t = x - x[i]) on interval i.
+// Unless every width and y value is of ordinary magnitude and every
+// coefficient came out finite, the spline is taken again in wide numbers
+// (its blocks then twice the size), each coefficient an infinity only
+// beyond the largest double.
 // Returns 1, or 0 after message 0 when a work block cannot be had (the
-// coefficients are then not written); no block is left behind.
+// coefficients are then not all written); no block is left behind.
 int SplineCoefficients(const double* x, const double* y, WORD m, double* coefficients);
 
 // Gaussian elimination without pivoting of the tridiagonal system in rows
@@ -173,8 +346,9 @@ int SplineCoefficients(const double* x, const double* y, WORD m, double* coeffic
 //   system    in/out: the rows, eliminated in place; the lower entry of row 1
 //             and the upper entry of row k are not used.
 //   solution  out: the unknowns at indices 1 ... k.
-// k = 0 does nothing.
+// k = 0 does nothing.  The same steps in wide numbers for the second form.
 void SolveTridiagonal(double* system, WORD k, double* solution);
+void SolveTridiagonal(WideNumber* system, WORD k, WideNumber* solution);
 
 // The spline of knots[0 ... m] and its coefficient rows at *x, written to
 // *value.  The interval is the first i with
@@ -182,14 +356,18 @@ void SolveTridiagonal(double* system, WORD k, double* solution);
 // `hint`, when not none, tells that the knots never decrease and holds the
 // interval of the x before (in/out; 0 at first): the search then starts
 // there and halves its range instead of stepping through it; the interval
-// found is the same.
+// found is the same.  With t = x - knots[i] or a coefficient not of
+// ordinary magnitude, or a value that overflowed, t and the polynomial are
+// taken in wide numbers; the value is an infinity only beyond the largest
+// double.
 // Returns 1, or 0 after message 0 when the work block cannot be had (the
 // value is then not written).
 int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, double* value,
                    WORD* hint);
 
 // The polynomial coefficients[0] + coefficients[1] t + ... of `degree` at t,
-// by Horner's rule.
+// by Horner's rule; in doubles, or in wide numbers for a wide t.
 double EvaluatePolynomial(double t, const double* coefficients, WORD degree);
+WideNumber EvaluatePolynomial(WideNumber t, const double* coefficients, WORD degree);
 
 }  // namespace zantiq::numerics

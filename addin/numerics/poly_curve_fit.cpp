@@ -16,15 +16,6 @@ using zantiq::numerics::AllFinite;
 
 namespace {
 
-// True when everything the answer would show is a finite number: the host
-// cannot hold anything else.
-bool FitIsFinite(const numerics::PolyFit& fit, std::size_t n, std::size_t terms)
-{
-    return AllFinite(fit.fitted, n) && AllFinite(fit.residuals, n) && AllFinite(fit.coefficients, terms) &&
-           AllFinite(fit.standardErrors, terms) && std::isfinite(fit.s) && std::isfinite(fit.rSquared) &&
-           std::isfinite(fit.r);
-}
-
 // Writes `value` at place `index` (from 0) of lane `lane` (0 fitted values,
 // 1 residuals, 2 coefficients and statistics) of an answer `m` long.
 void Place(XLOPER* cells, bool inColumns, std::size_t m, std::size_t index, std::size_t lane, double value)
@@ -96,7 +87,9 @@ ZANTIQ_EXPORT XLOPER* POLYCURVEFIT(FP* xvar, FP* yvar, WORD order)
     XLOPER* result = &ErrorResult;
     if (fit.standardErrors != nullptr) {
         numerics::FitStatus status = numerics::FitPolynomial(x, y, n, order, fit);
-        if (status == numerics::kFitOverflow || (status == numerics::kFitDone && !FitIsFinite(fit, n, terms))) {
+        // Normal equations out of the range of doubles make the whole fit
+        // meaningless; a single answer beyond it becomes #NUM! below.
+        if (status == numerics::kFitOutOfRange) {
             ShowMessage(kMsgPolyCurveFit);
         } else if (status == numerics::kFitDone) {
             XLOPER* array = AnswerOf(fit, n, terms, m, inColumns);
@@ -109,5 +102,5 @@ ZANTIQ_EXPORT XLOPER* POLYCURVEFIT(FP* xvar, FP* yvar, WORD order)
     FreeBlock(fit.coefficients);
     FreeBlock(fit.residuals);
     FreeBlock(fit.fitted);
-    return result;
+    return FinishResult(result);
 }

@@ -10,7 +10,8 @@ using namespace zantiq::bridge;
 // data       in: a single row or column of n values.
 // smoothNum  in: 1 to 5, the window of 2 smoothNum + 3 points.
 // derivNum   in: 0 smoothed values, 1 first, 2 second derivative.
-// Returns the array of the shape of data, or ErrorResult after a message:
+// Returns the array of the shape of data, an answer beyond the range of
+// doubles #NUM!, or ErrorResult after a message:
 // 10 when an argument is out of range, data is not a single row or column,
 // or it holds fewer points than the window; 0 when the data is beyond the
 // result's capacity or memory runs out.  Nothing stays allocated on failure.
@@ -45,5 +46,5 @@ ZANTIQ_EXPORT XLOPER* SMOOTHSG(FP* data, WORD smoothNum, WORD derivNum)
         result = &ErrorResult;
     }
     FreeBlock(output);
-    return result;
+    return FinishResult(result);
 }

@@ -50,5 +50,5 @@ ZANTIQ_EXPORT XLOPER* SMOOTHWEIGHTS(FP* data, FP* weights)
         }
     }
     FreeBlock(output);
-    return result;
+    return FinishResult(result);
 }

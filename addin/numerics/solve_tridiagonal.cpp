@@ -1,9 +1,8 @@
 // SolveTridiagonal: Gaussian elimination without pivoting of the spline's
 // tridiagonal system, one forward pass and one back substitution (the Thomas
-// algorithm; Burden and Faires, Numerical Analysis, Algorithm 6.7).
+// algorithm; Burden and Faires, Numerical Analysis, Algorithm 6.7).  The
+// same steps serve doubles and wide numbers.
 #include "numerics.h"
-
-#include <cmath>
 
 namespace zantiq::numerics {
 
@@ -12,27 +11,38 @@ namespace {
 // A multiplier at or below this magnitude counts as 0: its row is left as it is.
 constexpr double kNegligibleMultiplier = 1e-20;
 
-}  // namespace
-
-void SolveTridiagonal(double* system, WORD k, double* solution)
+template <typename Number>
+void Solve(Number* system, WORD k, Number* solution)
 {
     if (k == 0)
         return;
     for (WORD r = 1; r < k; ++r) {
-        const double* row = system + static_cast<std::size_t>(r) * 4;
-        double* next = system + static_cast<std::size_t>(r + 1) * 4;
-        double f = next[kSysLower] / row[kSysDiagonal];
-        if (std::fabs(f) > kNegligibleMultiplier) {
+        const Number* row = system + static_cast<std::size_t>(r) * 4;
+        Number* next = system + static_cast<std::size_t>(r + 1) * 4;
+        Number f = next[kSysLower] / row[kSysDiagonal];
+        if (MagnitudeAbove(f, kNegligibleMultiplier)) {
             next[kSysDiagonal] = next[kSysDiagonal] - f * row[kSysUpper];
             next[kSysRight] = next[kSysRight] - f * row[kSysRight];
         }
     }
-    const double* last = system + static_cast<std::size_t>(k) * 4;
+    const Number* last = system + static_cast<std::size_t>(k) * 4;
     solution[k] = last[kSysRight] / last[kSysDiagonal];
     for (WORD r = static_cast<WORD>(k - 1); r >= 1; --r) {
-        const double* row = system + static_cast<std::size_t>(r) * 4;
+        const Number* row = system + static_cast<std::size_t>(r) * 4;
         solution[r] = (row[kSysRight] - row[kSysUpper] * solution[r + 1]) / row[kSysDiagonal];
     }
+}
+
+}  // namespace
+
+void SolveTridiagonal(double* system, WORD k, double* solution)
+{
+    Solve(system, k, solution);
+}
+
+void SolveTridiagonal(WideNumber* system, WORD k, WideNumber* solution)
+{
+    Solve(system, k, solution);
 }
 
 }  // namespace zantiq::numerics

@@ -3,9 +3,76 @@
 // does not depend on how the outputs are grouped.  Eight neighbouring
 // outputs are computed together, their sums held side by side, so that each
 // weight is applied once to a contiguous run of data.
+//
+// A sum can overflow although its window's answer is in range (the Savitzky-
+// Golay weights reach 89 times a value), and products can underflow before
+// a divisor below 1 magnifies them; a divisor can be the overflowed sum of
+// the user's weights.  Those outputs are taken again in wide numbers, in
+// the same order.
 #include "numerics.h"
 
+#include <cfloat>
+#include <cmath>
+
 namespace zantiq::numerics {
+
+namespace {
+
+// The smallest magnitude among the values that are not 0; DBL_MAX when all are 0.
+double SmallestMagnitude(const double* values, std::size_t count)
+{
+    double smallest = DBL_MAX;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double magnitude = std::fabs(values[i]);
+        if (magnitude != 0.0 && magnitude < smallest)
+            smallest = magnitude;
+    }
+    return smallest;
+}
+
+// True when some datum times some weight may fall below the normal doubles.
+bool ProductsMayUnderflow(const double* data, std::size_t n, const double* weights, std::size_t m)
+{
+    return SmallestMagnitude(data, n) < DBL_MIN / SmallestMagnitude(weights, m);
+}
+
+// One output in wide numbers: the same sum over the window, the same division.
+double WideWindow(const double* x, const double* weights, std::size_t m, WideNumber divisor)
+{
+    WideNumber sum = 0.0;
+    for (std::size_t k = 0; k < m; ++k)
+        sum = sum + WideNumber(x[k]) * WideNumber(weights[k]);
+    return ToDouble(sum / divisor);
+}
+
+// Takes again, in wide numbers, the outputs h .. end - 1 that a bound of the
+// doubles may have spoiled: those that are not finite, or all of them when
+// the divisor is not finite (then the sum of the weights, taken again in
+// order) or below 1 in magnitude while products may have underflowed.
+void MendOutOfRange(const double* data, std::size_t n, const double* weights, std::size_t m, double divisor,
+                    double* output)
+{
+    const std::size_t h = m / 2;
+    const std::size_t end = n - h;
+    WideNumber wideDivisor = divisor;
+    bool all = false;
+    if (!std::isfinite(divisor)) {
+        wideDivisor = 0.0;
+        for (std::size_t k = 0; k < m; ++k)
+            wideDivisor = wideDivisor + WideNumber(weights[k]);
+        all = true;
+    } else if (std::fabs(divisor) < 1.0) {
+        all = ProductsMayUnderflow(data, n, weights, m);
+    }
+    if (!all && AllFinite(output + h, end - h))
+        return;
+    for (std::size_t i = h; i < end; ++i) {
+        if (all || !std::isfinite(output[i]))
+            output[i] = WideWindow(data + (i - h), weights, m, wideDivisor);
+    }
+}
+
+}  // namespace
 
 void WindowSums(const double* data, std::size_t n, const double* weights, std::size_t m, double divisor,
                 double* output)
@@ -45,6 +112,7 @@ void WindowSums(const double* data, std::size_t n, const double* weights, std::s
             sum += x[k] * weights[k];
         output[i] = sum / divisor;
     }
+    MendOutOfRange(data, n, weights, m, divisor, output);
 
     for (std::size_t t = 1; t <= h; ++t) {
         output[h - t] = output[h - t + 1];

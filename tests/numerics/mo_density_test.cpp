@@ -95,15 +95,18 @@ TEST_F(MODensityTest, EveryCellIsTheSumInIncreasingOrderToTheLastBit)
     }
 }
 
-// An empty orbital adds nothing, except where a product of its coefficients
-// overflows: infinity times 0 is not a number, and so is the cell.
-TEST_F(MODensityTest, OverflowingProductOfAnEmptyOrbitalIsNotANumber)
+// An empty orbital adds nothing, also where the product of its coefficients
+// overflows the doubles (in doubles infinity times 0 would not be a number).
+TEST_F(MODensityTest, EmptyOrbitalAddsNothingEvenWhereItsProductOverflows)
 {
     XLOPER* result = Run(2, {1e200, 1, 1, 1}, {0, 1});
     ASSERT_NE(result, &ErrorResult);
-    EXPECT_TRUE(std::isnan(Number(result, 0, 0)));
-    EXPECT_EQ(Number(result, 0, 1), 1.0);
-    EXPECT_EQ(Number(result, 1, 1), 1.0);
+    for (unsigned i = 0; i < 2; ++i) {
+        for (unsigned j = 0; j < 2; ++j) {
+            EXPECT_EQ(Cell(result, i, j).xltype, xltypeNum);
+            EXPECT_EQ(Number(result, i, j), 1.0);
+        }
+    }
     XLAUTOFREE(result);
 }
 

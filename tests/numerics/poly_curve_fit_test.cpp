@@ -586,7 +586,7 @@ TEST_F(PolyCurveFitTest, SolveWithoutAPivotFixesTheLeftoverTermsAtZero)
     EXPECT_EQ(inconsistent[1], 0.0);
 }
 
-TEST_F(PolyCurveFitTest, OverflowIsRefusedWithMessage9)
+TEST_F(PolyCurveFitTest, NormalEquationsOutOfRangeAreRefusedWithMessage9)
 {
     struct Case {
         const char* name;
@@ -600,8 +600,10 @@ TEST_F(PolyCurveFitTest, OverflowIsRefusedWithMessage9)
         // Z^T Z overflows in one entry only; the elimination would divide by
         // it and answer finite nonsense.
         {"one sum overflows", {0, 0, 0, 1.5e154}, {1, 2, 3, 4}, 1},
-        {"Z^T y overflows", {1, 2, 3}, {1e308, 1e308, 1e308}, 0},
-        {"y^2 overflows", {1, 2, 3}, {1e200, 2e200, 3e200}, 1},
+        // The power sums of small x vanish below the doubles: N would be
+        // singular where the data are not.
+        {"x^2 underflows in N", {0, 1e-170, 2e-170}, {1, 2, 3}, 1},
+        {"x^4 underflows in N", {1e-90, 2e-90, 3e-90, 4e-90}, {1, 2, 3, 4}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
