@@ -230,8 +230,9 @@ void ApplySGFilter(const double* data, WORD n, WORD smoothNum, WORD derivNum, do
 // True when m weights can smooth n points: m is odd and at most n (a point
 // has a full window), and weightSum, the weights added in order, is not 0
 // to the rounding of its terms: |weightSum| > m eps (|w_0| + ... +
-// |w_(m-1)|), eps the double epsilon.  A sum that is not finite is not 0.
-// Shows nothing.
+// |w_(m-1)|), eps the double epsilon, both taken on the weights scaled
+// exactly so that neither can overflow.  Weights that are not all finite
+// are usable here.  Shows nothing.
 bool UsableWeights(const double* weights, WORD m, WORD n, double weightSum);
 
 // Smoothing with the user's weights: each point with a full window becomes

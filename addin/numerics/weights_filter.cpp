@@ -15,24 +15,32 @@ bool UsableWeights(const double* weights, WORD m, WORD n, double weightSum)
     // with a full window.
     if (m == 0 || m % 2 == 0 || m > n)
         return false;
-    // A sum that is not finite holds a weight that is not (or overflowed),
-    // and is not a zero to refuse here.
-    if (!std::isfinite(weightSum))
-        return true;
-    // A sum within the rounding of its terms of 0 has nothing to divide by:
-    // its value is rounding residue, 0.1 + 0.2 - 0.3 say.  The magnitudes
-    // are scaled by the power of two of the largest, so that their sum
-    // cannot overflow; the scaling is exact.
+    // A weight that is not finite is left to the answer's own rule.
     double largest = 0.0;
-    for (WORD j = 0; j < m; ++j)
+    for (WORD j = 0; j < m; ++j) {
+        if (!std::isfinite(weights[j]))
+            return true;
         largest = std::max(largest, std::fabs(weights[j]));
+    }
     if (largest == 0.0)
         return false;
+    // A sum within the rounding of its terms of 0 has nothing to divide by:
+    // its value is rounding residue, 0.1 + 0.2 - 0.3 say.  The weights are
+    // scaled by the power of two of the largest, exactly, so that neither
+    // their magnitudes nor, where the sum in doubles overflowed, the sum
+    // itself can overflow: 1e308, 1e308, -1e308, -1e308, 0 sums to 0.
     const int exponent = std::ilogb(largest);
     double magnitude = 0.0;
     for (WORD j = 0; j < m; ++j)
         magnitude += std::scalbn(std::fabs(weights[j]), -exponent);
-    return std::fabs(std::scalbn(weightSum, -exponent)) > m * DBL_EPSILON * magnitude;
+    double scaledSum = 0.0;
+    if (std::isfinite(weightSum)) {
+        scaledSum = std::scalbn(weightSum, -exponent);
+    } else {
+        for (WORD j = 0; j < m; ++j)
+            scaledSum += std::scalbn(weights[j], -exponent);
+    }
+    return std::fabs(scaledSum) > m * DBL_EPSILON * magnitude;
 }
 
 bool SmoothWithWeights(const double* data, WORD n, WORD m, const double* weights, double weightSum,

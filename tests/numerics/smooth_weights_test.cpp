@@ -106,6 +106,9 @@ TEST_F(SmoothWeightsTest, ZeroSumIsJudgedAgainstTheRoundingOfItsTerms)
         {"a sum of 16 eps, above 3 eps x 4 = 12 eps", {1, -2, 1 + 16 * std::ldexp(1.0, -52)}, true},
         {"a sum of 2 eps, below 12 eps", {1, -2, 1 + 2 * std::ldexp(1.0, -52)}, false},
         {"1e308, -1e308, 1e308: magnitudes past the largest double", {large, -large, large}, true},
+        {"1e308, 1e308, -1e308, -1e308, 0: 0, though the sum in doubles overflows",
+         {large, large, -large, -large, 0}, false},
+        {"1e308, 1e308, 1e308: a sum past the largest double", {large, large, large}, true},
         {"weights of 1e-310 (below the normal range)", {1e-310, 1e-310, 1e-310}, true},
     };
     for (const Case& c : cases) {
