@@ -11,10 +11,10 @@ namespace {
 
 Host* CurrentHost = nullptr;
 
-using EntryRoutine = int (*)(void*, WORD, WORD, char*);
-using ExitRoutine = int (*)(int);
-using OpenHook = int (*)();
-using RegisterHook = XLOPER* (*)(XLOPER*);
+using EntryRoutine = int (HOSTAPI*)(void*, WORD, WORD, char*);
+using ExitRoutine = int (HOSTAPI*)(int);
+using OpenHook = int (HOSTAPI*)();
+using RegisterHook = XLOPER* (HOSTAPI*)(XLOPER*);
 
 // A value's type without its ownership bits.
 WORD BaseType(const XLOPER& value)

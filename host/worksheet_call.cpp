@@ -87,7 +87,7 @@ template <typename... Done>
 XLOPER* Invoke(void* procedure, const Arguments& arguments, std::size_t next, Done... done)
 {
     if (next == arguments.size())
-        return reinterpret_cast<XLOPER* (*)(Done...)>(procedure)(done...);
+        return reinterpret_cast<XLOPER* (HOSTAPI*)(Done...)>(procedure)(done...);
     if constexpr (sizeof...(Done) < kMaxCallArguments) {
         const Argument& argument = arguments[next];
         if (argument.isWord)
@@ -194,7 +194,7 @@ Value Host::Call(std::string_view functionText, const std::vector<Value>& values
         copy = Value::Error(xlerrValue);
     }
     if (answer->xltype & xlbitDLLFree) {
-        if (auto release = reinterpret_cast<void (*)(XLOPER*)>(Procedure("xlAutoFree")))
+        if (auto release = reinterpret_cast<void (HOSTAPI*)(XLOPER*)>(Procedure("xlAutoFree")))
             release(answer);
     }
     return copy;
