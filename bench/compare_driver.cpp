@@ -49,7 +49,7 @@ template <typename... Done>
 XLOPER* Invoke(void* entry, const char* letters, std::vector<Argument>& arguments, std::size_t next, Done... done)
 {
     if (next == arguments.size())
-        return reinterpret_cast<XLOPER* (*)(Done...)>(entry)(done...);
+        return reinterpret_cast<XLOPER* (HOSTAPI*)(Done...)>(entry)(done...);
     if constexpr (sizeof...(Done) < 3) {
         if (letters[next] == 'H')
             return Invoke(entry, letters, arguments, next + 1, done..., arguments[next].word);

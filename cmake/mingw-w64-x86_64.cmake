@@ -1,22 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix thread
 # model), the programs run under Wine:
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(ZANTIQ_MINGW_PREFIX x86_64-w64-mingw32)
-# The win32 thread model lacks std::mutex and friends in GCC 12.
-set(CMAKE_C_COMPILER ${ZANTIQ_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZANTIQ_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZANTIQ_MINGW_PREFIX}-windres)
-set(CMAKE_DLLTOOL ${ZANTIQ_MINGW_PREFIX}-dlltool)
-set(CMAKE_OBJDUMP ${ZANTIQ_MINGW_PREFIX}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ZANTIQ_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Test programs built here run through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

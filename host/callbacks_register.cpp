@@ -15,8 +15,8 @@ namespace zantiq::host {
 
 namespace {
 
-using RegisterHook = XLOPER* (*)(XLOPER*);
-using CloseHook = int (*)();
+using RegisterHook = XLOPER* (HOSTAPI*)(XLOPER*);
+using CloseHook = int (HOSTAPI*)();
 
 bool IsSeparator(char c)
 {

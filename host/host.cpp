@@ -16,11 +16,11 @@ Host* CurrentHost = nullptr;
 // The 64-bit host takes up to 255 arguments in one callback.
 constexpr int kMaxCallbackArguments = 255;
 
-using EntryRoutine = int (*)(void*, WORD, WORD, char*);
-using ExitRoutine = int (*)(int);
-using OpenHook = int (*)();
-using RegisterHook = XLOPER* (*)(XLOPER*);
-using ReleaseHook = void (*)(XLOPER*);
+using EntryRoutine = int (HOSTAPI*)(void*, WORD, WORD, char*);
+using ExitRoutine = int (HOSTAPI*)(int);
+using OpenHook = int (HOSTAPI*)();
+using RegisterHook = XLOPER* (HOSTAPI*)(XLOPER*);
+using ReleaseHook = void (HOSTAPI*)(XLOPER*);
 
 // Where the real host serves a function: 1 in every call, 2 besides hooks
 // and commands only in worksheet functions registered with '#' (macro-sheet

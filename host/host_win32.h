@@ -1,6 +1,7 @@
 // The KERNEL32 and USER32 entries that the stand-in host and its Windows
-// tests call, declared here with their real names and types (on x64 WINAPI
-// is the one calling convention, so __stdcall only documents it).
+// tests call, declared here with their real names, types and calling
+// convention (WINAPI, __stdcall: it matters on 32-bit Windows; x64 has one
+// convention).
 #pragma once
 
 #if defined(_WIN32)

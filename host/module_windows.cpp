@@ -14,7 +14,7 @@ namespace zantiq::host {
 namespace {
 
 // The stand-in XLCALL32.DLL takes the callback to which it hands every call.
-using Excel4vCallback = int (*)(int, XLOPER*, int, XLOPER**);
+using Excel4vCallback = int (HOSTAPI*)(int, XLOPER*, int, XLOPER**);
 using ConnectRoutine = void (*)(Excel4vCallback);
 constexpr const char* kCallbackLibrary = "XLCALL32.DLL";
 constexpr const char* kConnectRoutine = "ZantiqConnectHost";
@@ -40,15 +40,29 @@ bool ConnectCallback(std::string& error)
     return true;
 }
 
-// Offsets in the image headers of a PE32+ module.
+// Offsets in the image headers of a PE module.  The optional header of a
+// 32-bit image (PE32) holds its four stack and heap sizes in 4 bytes each
+// where PE32+ has 8, so its data directories come 16 bytes earlier.
 constexpr std::uint32_t kNewHeaderOffset = 0x3C;   // e_lfanew in the DOS header
 constexpr std::uint32_t kOptionalHeader = 24;      // after "PE\0\0" and the file header
-constexpr std::uint32_t kSizeOfImage = 56;         // in the optional header
-constexpr std::uint32_t kRvaCount = 108;           // NumberOfRvaAndSizes (PE32+)
-constexpr std::uint32_t kDataDirectories = 112;    // the export directory comes first (PE32+)
+constexpr std::uint32_t kSizeOfImage = 56;         // in the optional header, either kind
+constexpr std::uint16_t kPe32Magic = 0x10B;
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 constexpr std::uint32_t kNameCount = 24;           // in the export directory
 constexpr std::uint32_t kNameTable = 32;
+
+// The two kinds of image, each with the offsets in its optional header of
+// NumberOfRvaAndSizes and of the data directories (the export directory
+// first); a process loads images of its own kind only.
+struct ImageKind {
+    std::uint16_t magic;
+    std::uint32_t rvaCount;
+    std::uint32_t dataDirectories;
+    const char* name;
+};
+constexpr ImageKind kPe32{kPe32Magic, 92, 96, "32-bit"};
+constexpr ImageKind kPe32Plus{kPe32PlusMagic, 108, 112, "64-bit"};
+constexpr const ImageKind& kOwnImageKind = sizeof(void*) == 8 ? kPe32Plus : kPe32;
 
 template <typename T>
 T ReadImage(const unsigned char* base, std::uint32_t offset)
@@ -58,8 +72,9 @@ T ReadImage(const unsigned char* base, std::uint32_t offset)
     return value;
 }
 
-// The names in the export directory of a loaded PE32+ image.  Every offset
-// is checked against the image's size.
+// The names in the export directory of a loaded image of this process's
+// kind (PE32+ in a 64-bit host, PE32 in a 32-bit one).  Every offset is
+// checked against the image's size.
 bool ReadPeExports(win32::HMODULE module, std::vector<std::string>& names, std::string& error)
 {
     const auto* base = static_cast<const unsigned char*>(module);
@@ -69,15 +84,15 @@ bool ReadPeExports(win32::HMODULE module, std::vector<std::string>& names, std::
     }
     std::uint32_t pe = ReadImage<std::uint32_t>(base, kNewHeaderOffset);
     if (ReadImage<std::uint32_t>(base, pe) != 0x00004550 ||
-        ReadImage<std::uint16_t>(base, pe + kOptionalHeader) != kPe32PlusMagic) {
-        error = "the module is not a 64-bit PE image";
+        ReadImage<std::uint16_t>(base, pe + kOptionalHeader) != kOwnImageKind.magic) {
+        error = std::string("the module is not a ") + kOwnImageKind.name + " PE image";
         return false;
     }
     std::uint32_t optional = pe + kOptionalHeader;
     std::uint32_t imageSize = ReadImage<std::uint32_t>(base, optional + kSizeOfImage);
-    if (ReadImage<std::uint32_t>(base, optional + kRvaCount) == 0)
+    if (ReadImage<std::uint32_t>(base, optional + kOwnImageKind.rvaCount) == 0)
         return true;  // no export directory: nothing exported
-    std::uint32_t directory = ReadImage<std::uint32_t>(base, optional + kDataDirectories);
+    std::uint32_t directory = ReadImage<std::uint32_t>(base, optional + kOwnImageKind.dataDirectories);
     if (directory == 0)
         return true;
     auto fits = [imageSize](std::uint64_t offset, std::uint64_t size) {

@@ -103,7 +103,7 @@ template <typename... Done>
 XLOPER* Invoke(void* procedure, const Arguments& arguments, std::size_t next, Done... done)
 {
     if (next == arguments.size())
-        return reinterpret_cast<XLOPER* (*)(Done...)>(procedure)(done...);
+        return reinterpret_cast<XLOPER* (HOSTAPI*)(Done...)>(procedure)(done...);
     if constexpr (sizeof...(Done) < kMaxCallArguments) {
         const Argument& argument = arguments[next];
         if (argument.isWord)
@@ -277,7 +277,7 @@ Value Host::RunCommand(std::string_view functionText)
         Diagnose(registration->texts[Registration::kFunctionText] + " is not a command");
         return Value::Error(xlerrValue);
     }
-    auto command = reinterpret_cast<short (*)()>(registration->procedure);
+    auto command = reinterpret_cast<short (HOSTAPI*)()>(registration->procedure);
     ContextScope scope(*this, CallContext::Command);
     return Value::Boolean(command() != 0);
 }

@@ -1,19 +1,31 @@
 // The host's records, codes and function numbers as this add-in uses them.
 //
-// The layout is the host's on 64-bit platforms with natural alignment: an
-// XLOPER is a 16-byte value union followed by its 16-bit type word, 24 bytes
-// in all; an FP is two 16-bit counts followed, at the next 8-byte boundary,
-// by the doubles.  Sizes are always taken with sizeof, never written out.
+// The layout is the host's with natural alignment (doubles on 8 bytes, also
+// in the 32-bit host): an XLOPER is its value union followed by its 16-bit
+// type word, 24 bytes in all with 64-bit pointers and 16 with 32-bit ones;
+// an FP is two 16-bit counts followed, at the next 8-byte boundary, by the
+// doubles.  Sizes are always taken with sizeof, never written out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+// The host's calling convention, of every call across the interface: the
+// add-in's entries and hooks as the host calls them, and Excel4v.  The
+// 32-bit Windows host calls with __stdcall (the callee takes its arguments
+// off the stack, and the names are decorated with their byte count, as in
+// DIAGONALIZE@4); x64 and the other systems have one convention.
+#if defined(_WIN32) && defined(__i386__)
+#define HOSTAPI __stdcall
+#else
+#define HOSTAPI
+#endif
+
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using BYTE = std::uint8_t;
 // A sheet identifier: 32 bits in the 16-bit host, pointer-wide in the
-// 64-bit one; the record's layout is the same either way.
+// 32-bit and 64-bit ones; the record's layout is the same either way.
 using IDSHEET = std::uintptr_t;
 
 // One rectangular area of a sheet: rows 16-bit, columns 8-bit, from 0.
@@ -63,13 +75,19 @@ struct FP {
 
 static_assert(sizeof(XLREF) == 6 && alignof(XLREF) == 2);
 static_assert(sizeof(XLMREF) == 8 && offsetof(XLMREF, reftbl) == 2);
-static_assert(sizeof(void*) == 8, "the host records are laid out for 64-bit pointers");
-static_assert(sizeof(XLOPER) == 24 && alignof(XLOPER) == 8);
-static_assert(offsetof(XLOPER, xltype) == 16);
+static_assert(alignof(XLOPER) == 8 && offsetof(XLOPER, val.sref.ref) == 2);
+static_assert(offsetof(FP, array) == 8);
+#if UINTPTR_MAX == UINT64_MAX
+static_assert(sizeof(XLOPER) == 24 && offsetof(XLOPER, xltype) == 16);
 static_assert(offsetof(XLOPER, val.array.rows) == 8 && offsetof(XLOPER, val.array.columns) == 10);
 static_assert(offsetof(XLOPER, val.mref.idSheet) == 8 && sizeof(IDSHEET) == 8);
-static_assert(offsetof(XLOPER, val.sref.ref) == 2);
-static_assert(offsetof(FP, array) == 8);
+#elif UINTPTR_MAX == UINT32_MAX
+static_assert(sizeof(XLOPER) == 16 && offsetof(XLOPER, xltype) == 8);
+static_assert(offsetof(XLOPER, val.array.rows) == 4 && offsetof(XLOPER, val.array.columns) == 6);
+static_assert(offsetof(XLOPER, val.mref.idSheet) == 4 && sizeof(IDSHEET) == 4);
+#else
+#error "the host records are laid out for 32-bit or 64-bit pointers"
+#endif
 
 // The doubles of an FP, reached from its start so that indexing past the
 // declared first element stays within the block the owner allocated.
@@ -159,4 +177,4 @@ constexpr int xlcMessage = 122 | xlCommand;
 static_assert(xlcProtectDocument == 32796 && xlcAlert == 32886 && xlcMessage == 32890);
 
 // The host's callback: every call of the add-in into the host goes through it.
-extern "C" int Excel4v(int function, XLOPER* result, int count, XLOPER* arguments[]);
+extern "C" int HOSTAPI Excel4v(int function, XLOPER* result, int count, XLOPER* arguments[]);

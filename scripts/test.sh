@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite: once as built for use, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, the
 # benchmarks once each as a smoke test, and then the Windows pass (the
-# module cross-built for 64-bit Windows and tested under Wine).
+# module cross-built for 64-bit and for 32-bit Windows and tested under
+# Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,6 +25,6 @@ cmake --build build-asan -j "$jobs"
 echo "== Benchmarks, one short run" >&2
 build/bin/zantiq_bench --benchmark_min_time=0.01 >/dev/null
 
-echo "== The Windows pass: ZANTIQ.XLL cross-built for 64-bit Windows and tested under Wine" >&2
+echo "== The Windows pass: ZANTIQ.XLL cross-built for 64-bit and 32-bit Windows and tested under Wine" >&2
 bash scripts/test-windows.sh
 echo "All tests passed." >&2

@@ -1,8 +1,8 @@
 // The few calls of the old Windows USER and KERNEL libraries that the add-in
-// makes, declared once so that the add-in's code calls them by those names,
-// plus the export marker of the add-in's entries.  Each platform build
-// provides the definitions: posix/ over the C library, with the message box
-// the host's; windows/ over the real USER32 and KERNEL32 calls.
+// makes, declared once so that the add-in's code calls them by those names.
+// Each platform build provides the definitions: posix/ over the C
+// library, with the message box the host's; windows/ over the real USER32
+// and KERNEL32 calls.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +12,6 @@ using HINSTANCE = void*;
 using HWND = void*;
 using HGLOBAL = void*;
 using UINT = unsigned int;
-
-#if defined(_WIN32)
-#define ZANTIQ_EXPORT extern "C"
-#else
-#define ZANTIQ_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 // Message-box styles and answers.
 constexpr UINT MB_OK = 0x0000;
@@ -47,8 +41,7 @@ char* lstrcpy(char* destination, const char* source);
 char* lstrcat(char* destination, const char* source);
 
 #if defined(_WIN32)
-// On Windows these are KERNEL32's own entries, called directly (on x64
-// WINAPI is the one calling convention).
+// On Windows these are KERNEL32's own entries, called directly.
 extern "C" {
 __declspec(dllimport) HGLOBAL __stdcall GlobalAlloc(UINT flags, std::size_t bytes);
 __declspec(dllimport) void* __stdcall GlobalLock(HGLOBAL block);

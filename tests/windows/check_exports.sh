@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Reads ZANTIQ.XLL with objdump and checks what the host's loader relies on:
-# a PE32+ DLL that exports every entry of addin/resources/entries.inc and,
-# under the exact names the host looks up (the host names of each line),
-# an alias at its entry's address, and nothing else; and that imports nothing but
-# Excel4v from XLCALL32.DLL, KERNEL32, USER32 and the C runtime.
-#   check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR
+# a DLL of the host's kind (PE32+ for a 64-bit host, PE32 for a 32-bit one)
+# that exports every entry of addin/resources/entries.inc and, under the
+# exact names the host looks up (the host names of each line), an alias at
+# its entry's address, and nothing else (no decorated name either); and
+# that imports nothing but Excel4v, by that plain name, from XLCALL32.DLL,
+# KERNEL32, USER32 and the C runtime.
+#   check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR 64|32
 set -euo pipefail
-objdump=$1 xll=$2 source=$3
+objdump=$1 xll=$2 source=$3 bits=$4
 dump=$("$objdump" -p "$xll")
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-grep -q 'file format pei-x86-64' <<<"$dump" || fail "not a 64-bit PE file"
-grep -Eq '^Magic[[:space:]]+020b' <<<"$dump" || fail "not PE32+"
+case $bits in
+  64) format=pei-x86-64 magic=020b kind=PE32+ ;;
+  32) format=pei-i386 magic=010b kind=PE32 ;;
+  *) echo "usage: check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR 64|32" >&2; exit 2 ;;
+esac
+grep -q "file format $format\$" <<<"$dump" || fail "not a $bits-bit PE file"
+grep -Eq "^Magic[[:space:]]+$magic[[:space:]]" <<<"$dump" || fail "not $kind"
 grep -A12 '^Characteristics' <<<"$dump" | grep -Eq '^[[:space:]]+DLL$' || fail "not a DLL"
 
 # The entries and the host's exact names of each, from the one list.
@@ -34,7 +41,7 @@ while read -r index address; do rva[$index]=$address; done < <(
   sed -nE 's/^[[:space:]]*\[ *([0-9]+)\] \+base\[ *[0-9]+\] ([0-9a-f]+) Export RVA.*/\1 \2/p')
 while read -r index name; do exported[$name]=${rva[$index]:-none}; done < <(
   sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
-  sed -nE 's/^[[:space:]]*\[ *([0-9]+)\] ([A-Za-z0-9_]+)$/\1 \2/p')
+  sed -nE 's/^[[:space:]]*\[ *([0-9]+)\] ([^[:space:]]+)$/\1 \2/p')
 [ ${#exported[@]} -gt 0 ] || fail "no exports read"
 
 declare -A expected=()
@@ -73,4 +80,4 @@ if [ $failures -ne 0 ]; then
   printf '  %s\n' "${!exported[@]}" | sort >&2
   exit 1
 fi
-echo "ZANTIQ.XLL: ${#exported[@]} exports (${#entries[@]} entries and their host names), imports ${dlls[*]}"
+echo "ZANTIQ.XLL ($kind): ${#exported[@]} exports (${#entries[@]} entries and their host names), imports ${dlls[*]}"

@@ -1,6 +1,6 @@
 // The USER32, KERNEL32 and C-runtime entries that the Windows platform layer
-// calls, declared here with their real names and types (on x64 WINAPI is
-// the one calling convention, so __stdcall only documents it).
+// calls, declared here with their real names, types and calling convention
+// (WINAPI, __stdcall: it matters on 32-bit Windows; x64 has one convention).
 #pragma once
 
 #include "platform.h"
