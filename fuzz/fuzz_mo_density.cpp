@@ -1,0 +1,54 @@
+// MODENSITY(Coefficients, Occupancy): the n x n charge and bond-order
+// matrix for n atomic orbitals.  Every cell must be its sum
+// P[i][j] = sum over k of (C[j][k] C[i][k]) N[k], added from 0.0 in
+// increasing k, to the bit, or #NUM! exactly where that sum is not finite.
+#include "bridge.h"
+#include "harness.h"
+#include "zantiq.h"
+
+#include <cmath>
+
+using namespace zantiq;
+using namespace zantiq::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Call call("MODENSITY", data, size);
+    FpArgument& coefficients = call.Fp("Coefficients");
+    FpArgument& occupancy = call.Fp("Occupancy");
+
+    const std::size_t n = coefficients.rows();
+    const bool shaped = occupancy.rows() == 1 ? occupancy.columns() == n
+                                              : occupancy.rows() == n && occupancy.columns() == 1;
+    Expected expected;
+    expected.message = bridge::kMsgMODensity;
+    if (!shaped)
+        expected.whyNot = "Occupancy is not 1 x n or n x 1";
+    else if (n == 0)
+        expected.whyNot = "there are no orbitals";
+    else if (coefficients.cells() < n * n)
+        expected.whyNot = "Coefficients holds fewer than n x n values";
+    else if (n * n > bridge::kMaxResultCells)
+        expected.whyNot = "the answer would pass the result capacity";
+    else
+        expected.arrayAllowed = true;
+    expected.rows = n;
+    expected.columns = n;
+
+    if (call.Run(expected, [&] { return MODENSITY(coefficients.get(), occupancy.get()); }) == nullptr)
+        return 0;
+    const double* c = coefficients.values();
+    const double* occupation = occupancy.values();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < n; ++k)
+                sum += (c[j * n + k] * c[i * n + k]) * occupation[k];
+            const double* cell = call.Number(i, j);
+            if (cell == nullptr ? std::isfinite(sum) : *cell != sum)
+                call.Fail("cell (%zu, %zu) is not the sum %.17g", i, j, sum);
+        }
+    }
+    call.Release();
+    return 0;
+}

@@ -1,0 +1,91 @@
+// POLYCURVEFIT(Xvar, Yvar, Order): m = max(n, 2 Order + 6) rows of three
+// lanes (fitted values, residuals, coefficients and statistics), or their
+// transpose when Xvar is wider than tall.  The lanes must agree with the
+// coefficients to the bit: each fitted value the sum from 0.0 of x^j a_j
+// (powers by repeated multiplication), each residual fitted minus observed,
+// s the square root of the residuals' sum of squares over n - p; every
+// place not written is 0 and the singularity indicator 0 or 1.
+#include "bridge.h"
+#include "harness.h"
+#include "zantiq.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace zantiq;
+using namespace zantiq::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Call call("POLYCURVEFIT", data, size);
+    FpArgument& x = call.Fp("Xvar");
+    FpArgument& y = call.Fp("Yvar");
+    const WORD order = call.Word("Order");
+
+    const std::size_t n = x.length();
+    const std::size_t terms = static_cast<std::size_t>(order) + 1;
+    const std::size_t m = std::max(n, 2 * terms + 4);
+    const bool inColumns = x.rows() >= x.columns();
+    Expected expected;
+    expected.message = bridge::kMsgPolyCurveFit;
+    if (x.rows() != y.rows() || x.columns() != y.columns())
+        expected.whyNot = "Xvar and Yvar differ in shape";
+    else if (terms + 1 > n)
+        expected.whyNot = "there are fewer than Order + 2 points";
+    else if (x.cells() < n)
+        expected.whyNot = "Xvar and Yvar hold fewer values than points";
+    else if (m * 3 > bridge::kMaxResultCells)
+        expected.whyNot = "the answer would pass the result capacity";
+    else
+        expected.arrayAllowed = true;
+    expected.rows = inColumns ? m : 3;
+    expected.columns = inColumns ? 3 : m;
+
+    if (call.Run(expected, [&] { return POLYCURVEFIT(x.get(), y.get(), order); }) == nullptr)
+        return 0;
+    auto lane = [&](std::size_t index, std::size_t which) {
+        return inColumns ? call.Number(index, which) : call.Number(which, index);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* fitted = lane(i, 0);
+        const double* residual = lane(i, 1);
+        if (fitted != nullptr && residual != nullptr && *residual != *fitted - y.values()[i])
+            call.Fail("residual %zu is %.17g, not fitted minus observed %.17g", i, *residual,
+                      *fitted - y.values()[i]);
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t which = 0; which < 3; ++which) {
+            bool used = which < 2 ? i < n : i < 2 * terms + 4;
+            const double* value = lane(i, which);
+            if (!used && (value == nullptr || *value != 0.0))
+                call.Fail("place %zu of lane %zu is not 0", i, which);
+        }
+    }
+    bool allNumbers = true;
+    for (std::size_t j = 0; j < terms; ++j)
+        allNumbers = allNumbers && lane(j, 2) != nullptr;
+    double squares = 0.0;
+    for (std::size_t i = 0; i < n && allNumbers; ++i) {
+        double power = 1.0;
+        double sum = 0.0;
+        for (std::size_t j = 0; j < terms; ++j) {
+            sum += power * *lane(j, 2);
+            power *= x.values()[i];
+        }
+        const double* fitted = lane(i, 0);
+        if (fitted == nullptr ? std::isfinite(sum) : *fitted != sum)
+            call.Fail("fitted value %zu is not %.17g from the coefficients", i, sum);
+        const double* residual = lane(i, 1);
+        allNumbers = residual != nullptr;
+        if (residual != nullptr)
+            squares += *residual * *residual;
+    }
+    const double* s = lane(2 * terms, 2);
+    if (allNumbers && s != nullptr && *s != std::sqrt(squares / static_cast<double>(n - terms)))
+        call.Fail("s is %.17g, not %.17g from the residuals", *s, std::sqrt(squares / static_cast<double>(n - terms)));
+    const double* singular = lane(2 * terms + 3, 2);
+    if (singular == nullptr || (*singular != 0.0 && *singular != 1.0))
+        call.Fail("the singularity indicator is not 0 or 1");
+    call.Release();
+    return 0;
+}
