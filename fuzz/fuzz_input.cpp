@@ -16,7 +16,7 @@ const WORD kLargeSizes[kLargeSizeCount] = {
     13104, 16383, 16384, 32767, 32768, 32769, 40000, 65533, 65534, 65535, 3,     0,
 };
 
-const double kSpecialValues[kSpecialValueCount] = {
+const double kEdgeValues[kEdgeValueCount] = {
     0.0,
     -0.0,
     1.0,
@@ -149,7 +149,7 @@ double Reader::Value(double previous)
 {
     std::uint8_t t = Byte();
     if (t < 0x40)
-        return kSpecialValues[t];
+        return kEdgeValues[t];
     if (t < 0xc0)
         return static_cast<double>(static_cast<int>(t) - 0x80);
     if (t < 0xe0)
@@ -233,8 +233,8 @@ void Writer::Dimension(WORD size)
 
 void Writer::Value(double value)
 {
-    for (std::size_t i = 0; i < kSpecialValueCount; ++i) {
-        if (std::memcmp(&kSpecialValues[i], &value, sizeof value) == 0) {
+    for (std::size_t i = 0; i < kEdgeValueCount; ++i) {
+        if (std::memcmp(&kEdgeValues[i], &value, sizeof value) == 0) {
             bytes_.push_back(static_cast<std::uint8_t>(i));
             return;
         }

@@ -22,7 +22,7 @@
 // columns as fit.
 //
 // A value item t:
-//   0x00 .. 0x3f  kSpecialValues[t]
+//   0x00 .. 0x3f  kEdgeValues[t]
 //   0x40 .. 0xbf  the integer t - 0x80 (-64 .. 63)
 //   0xc0 .. 0xdf  the previous value moved by t - 0xd0 steps of one unit in
 //                 the last place (0: equal neighbours)
@@ -49,8 +49,8 @@ constexpr std::size_t kMaxFuzzCells = std::size_t{1} << 18;
 
 constexpr std::size_t kLargeSizeCount = 40;
 extern const WORD kLargeSizes[kLargeSizeCount];
-constexpr std::size_t kSpecialValueCount = 64;
-extern const double kSpecialValues[kSpecialValueCount];
+constexpr std::size_t kEdgeValueCount = 64;
+extern const double kEdgeValues[kEdgeValueCount];
 
 // How the cells after the explicit values are filled.
 enum FillMode : int {

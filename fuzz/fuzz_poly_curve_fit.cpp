@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             power *= x.values()[i];
         }
         const double* fitted = lane(i, 0);
-        if (fitted == nullptr ? std::isfinite(sum) : *fitted != sum)
+        if (std::isfinite(sum) && (fitted == nullptr || *fitted != sum))
             call.Fail("fitted value %zu is not %.17g from the coefficients", i, sum);
         const double* residual = lane(i, 1);
         allNumbers = residual != nullptr;

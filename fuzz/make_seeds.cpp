@@ -4,7 +4,6 @@
 // errors, the capacity limits and inputs known to have broken a rule.
 #include "fuzz_input.h"
 
-#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +22,6 @@ struct Seed {
     long failing = 0;
     bool persistent = false;
 };
-
-using V = std::vector<double>;
 
 std::vector<Seed> Seeds()
 {

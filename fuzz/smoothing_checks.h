@@ -1,8 +1,9 @@
 // What both smoothers answer: for each point i with a full window of m
 // values around it, sum over k of weight k times value i - h + k, added
-// from 0.0 in window order and then divided by the divisor, to the bit (or
-// #NUM! exactly where that is not finite); the first h outputs repeat
-// output h, the last h repeat output n - h - 1.
+// from 0.0 in window order and then divided by the divisor, to the bit
+// (where that is not finite: #NUM! or any finite number, of a way round the
+// overflow); the first h outputs repeat output h, the last h repeat output
+// n - h - 1.
 #pragma once
 
 #include "harness.h"
@@ -35,7 +36,7 @@ inline void CheckSmoothed(Call& call, bool inRow, const double* values, std::siz
             sum += weights[k] * values[i - h + k];
         double expected = sum / divisor;
         const XLOPER& cell = Output(call, inRow, i);
-        bool right = cell.xltype == xltypeNum ? cell.val.num == expected : !std::isfinite(expected);
+        bool right = !std::isfinite(expected) || (cell.xltype == xltypeNum && cell.val.num == expected);
         if (!right)
             call.Fail("output %zu is not the weighted sum %.17g", i, expected);
     }

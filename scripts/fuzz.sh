@@ -90,42 +90,50 @@ first_fault() {
   echo "no fault line in $1"
 }
 
-# run_target TARGET: the seeds one by one, then fuzzing; the report goes to
-# $work/report/TARGET.
+# run_target TARGET: the seeds one by one, then fuzzing.  Its report:
+# $work/report/TARGET.run (one line on the run), TARGET.seeds (a line for
+# each failing seed) and TARGET.found (a line for each input the fuzzer
+# found failing), each fault line a tab before the file that shows it.
 run_target() {
   local target=$1
   local binary=build-fuzz/bin/fuzz_$target
   local seeds=$work/seeds/$target corpus=$work/corpus/$target crashes=$work/crashes/$target
-  local logs=$work/logs/$target report=$work/report/$target
-  rm -rf "$crashes" "$logs"
-  mkdir -p "$corpus" "$crashes" "$logs" "$work/report"
-  : >"$report"
-  local seed name
-  for seed in "$seeds"/*; do
-    name=$(basename "$seed")
-    if ! timeout 120 "$binary" "$seed" >"$logs/seed-$name.log" 2>&1; then
-      cp "$seed" "$crashes/seed-$name"
+  local logs=$work/logs/$target slow=$work/slow/$target report=$work/report/$target
+  rm -rf "$crashes" "$logs" "$slow"
+  mkdir -p "$corpus" "$crashes" "$logs" "$slow" "$work/report"
+  : >"$report.seeds"
+  : >"$report.found"
+  local file name count=0
+  for file in "$seeds"/*; do
+    name=$(basename "$file")
+    count=$((count + 1))
+    if ! timeout 120 "$binary" "$file" >"$logs/seed-$name.log" 2>&1; then
+      echo "  seed $name: $(first_fault "$logs/seed-$name.log")"$'\t'"$file" >>"$report.seeds"
     fi
   done
   # Fork mode goes on after a crash; each crash leaves its input in $crashes.
   local status=0
   timeout $((seconds + 120)) "$binary" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -timeout=10 -max_len=4096 -artifact_prefix="$crashes/" \
+    -max_total_time="$seconds" -timeout=30 -max_len=4096 -artifact_prefix="$crashes/" \
     "$corpus" "$seeds" >"$logs/fuzz.log" 2>&1 || status=$?
+  # Inputs that took over ten seconds are noted, not counted as faults: the
+  # sanitizers make every run several times slower.
+  for file in "$crashes"/slow-unit-*; do
+    [ -e "$file" ] && mv "$file" "$slow/"
+  done
   local runs
   runs=$(grep -o '^#[0-9]*' "$logs/fuzz.log" | tail -1 || true)
-  echo "$target: ${runs:-#0} inputs in ${seconds}s, corpus $(find "$corpus" -type f | wc -l) files" >>"$report"
+  echo "$target: $count seeds, $(wc -l <"$report.seeds") failing; ${runs#\#} inputs in ${seconds}s," \
+    "corpus $(find "$corpus" -type f | wc -l) files" >"$report.run"
   # With crashes, libFuzzer ends with the status of the last one.
   if [ $status -ne 0 ] && [ -z "$(ls -A "$crashes")" ]; then
-    echo "  the fuzzing run itself ended with status $status"$'\t'"$logs/fuzz.log" >>"$report"
+    echo "  the fuzzing run ended with status $status"$'\t'"$logs/fuzz.log" >>"$report.found"
   fi
-  local file fault
   for file in "$crashes"/*; do
     [ -e "$file" ] || continue
     name=$(basename "$file")
     timeout 120 "$binary" "$file" >"$logs/replay-$name.log" 2>&1 || true
-    fault=$(first_fault "$logs/replay-$name.log")
-    echo "  $fault"$'\t'"$file" >>"$report"
+    echo "  $(first_fault "$logs/replay-$name.log")"$'\t'"$file" >>"$report.found"
   done
 }
 
@@ -143,22 +151,29 @@ done
 failed=0
 for target in "${targets[@]}"; do
   report=$work/report/$target
-  head -1 "$report" >&2
-  # One line for each kind of fault (numbers aside), with its inputs.
-  tail -n +2 "$report" |
-    awk -F'\t' '{ kind = $1; gsub(/[-+]?([0-9][0-9.e+-]*|nan|inf)/, "#", kind); print kind "\t" $0 }' |
+  cat "$report.run" >&2
+  # Each failing seed, then one line for each kind of fault found (numbers
+  # aside) with the count of its inputs and one of them.
+  awk -F'\t' '{ printf "%s\n      %s\n", $1, $2 }' "$report.seeds" >&2
+  awk -F'\t' '{ kind = $1; gsub(/[-+]?([0-9][0-9.e+-]*|nan|inf)/, "#", kind); print kind "\t" $0 }' "$report.found" |
     sort -t$'\t' -k1,1 -k3,3 |
     awk -F'\t' '
-      $1 != kind { if (count) printf "%s\n      %d input(s), e.g. %s\n", line, count, file; kind = $1; line = $2; file = $3; count = 0 }
+      function flush() { if (count) printf "  found: %s\n      %d input(s), e.g. %s\n", substr(line, 3), count, file }
+      $1 != kind { flush(); kind = $1; line = $2; file = $3; count = 0 }
       { count++ }
-      END { if (count) printf "%s\n      %d input(s), e.g. %s\n", line, count, file }' >&2
-  if [ "$(wc -l <"$report")" -gt 1 ]; then
+      END { flush() }' >&2
+  slow=("$work/slow/$target"/*)
+  if [ -e "${slow[0]}" ]; then
+    echo "  note: ${#slow[@]} slow input(s), over 10 s each under the sanitizers, e.g. ${slow[0]}" >&2
+  fi
+  if [ -s "$report.seeds" ] || [ -s "$report.found" ]; then
     failed=1
   fi
 done
 if [ $failed -ne 0 ]; then
-  echo "Fuzzing found faults: the crash files are in $work/crashes, the logs in $work/logs." >&2
-  echo "Reproduce one with build-fuzz/bin/fuzz_TARGET FILE." >&2
+  echo "Fuzzing found faults: the crash files are in $work/crashes, the seeds in $work/seeds," \
+    "the logs in $work/logs." >&2
+  echo "Reproduce one with build-fuzz/bin/fuzz_TARGET FILE (ZANTIQ_FUZZ_SHOW=1 to see any input decoded)." >&2
   exit 1
 fi
 echo "Fuzzing found nothing." >&2
