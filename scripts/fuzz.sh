@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # TARGET is one of diagonalize mo_density poly_curve_fit smooth_sg
-# cubic_splines calc_spline smooth_weights (default: all).  Each target first
+# cubic_splines calc_spline smooth_weights, or its entry's name (SMOOTHSG)
+# (default: all).  Each target first
 # runs every input of its seed corpus (written by zantiq_fuzz_seeds from
 # fuzz/make_seeds.cpp) one by one, then fuzzes from it, going on after a
 # failure so that one broken rule does not hide the others.  New corpus
@@ -24,20 +25,35 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_targets=(diagonalize mo_density poly_curve_fit smooth_sg cubic_splines calc_spline smooth_weights)
-seconds=${1:-60}
-[ $# -gt 0 ] && shift
-if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+seconds=60
+if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
+if [ "$seconds" -lt 1 ]; then
   echo "usage: scripts/fuzz.sh [SECONDS] [TARGET...]; SECONDS is a whole number from 1" >&2
   exit 2
 fi
-targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
-for target in "${targets[@]}"; do
+targets=()
+for word in "$@"; do
+  # A target by its name, its program's name or its entry's name.
+  case ${word#fuzz_} in
+    DIAGONALIZE) target=diagonalize ;;
+    MODENSITY) target=mo_density ;;
+    POLYCURVEFIT) target=poly_curve_fit ;;
+    SMOOTHSG) target=smooth_sg ;;
+    CUBICSPLINES) target=cubic_splines ;;
+    CALCSPLINE) target=calc_spline ;;
+    SMOOTHWEIGHTS) target=smooth_weights ;;
+    *) target=${word#fuzz_} ;;
+  esac
   if ! [[ " ${all_targets[*]} " == *" $target "* ]]; then
-    echo "unknown target $target; the targets are: ${all_targets[*]}" >&2
+    echo "unknown target $word; the targets are: ${all_targets[*]}" >&2
     exit 2
   fi
+  targets+=("$target")
 done
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
 scripts/setup.sh
 packages=(clang libclang-rt-14-dev)
