@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < n; ++i)
         largestY = std::max(largestY, std::fabs(y.values()[i]));
     const bool scaledY = largestY > std::ldexp(1.0, 400) || (largestY != 0.0 && largestY < std::ldexp(1.0, -400));
+    // With the slack of PlainSum::Accepts (1e-11 of the scale), a spread of
+    // 1e-5 allows 1e-16 of the largest y: a double's rounding of it.
+    constexpr long double kScaledSpread = 1e-5L;
     for (std::size_t i = 0; i < n; ++i) {
         const double* fitted = lane(i, 0);
         if (fitted == nullptr)
@@ -61,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PlainSum sums;
         PlainSum::Pair observed = PlainSum::Of(y.values()[i]);
         if (scaledY)
-            observed = sums.Within(observed, largestY);
+            observed = sums.Within(observed, largestY * kScaledSpread);
         const PlainSum::Pair expected = sums.Sub(sums.Answer(*fitted), observed);
         const XLOPER& residual = inColumns ? call.Cell(i, 1) : call.Cell(1, i);
         if (!sums.Accepts(residual, expected))
@@ -88,6 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sum = sums.Add(sum, sums.Mul(power, sums.Answer(*lane(j, 2))));
             power = sums.Mul(power, PlainSum::Of(x.values()[i]));
         }
+        // A fit of scaled y is worked out to within a rounding of the
+        // largest y, and what the scaling takes below the subnormal numbers
+        // is lost: so are the fitted values and s, to within that.
+        if (scaledY)
+            sum = sums.Within(sum, largestY * kScaledSpread);
         const XLOPER& fitted = inColumns ? call.Cell(i, 0) : call.Cell(0, i);
         if (!sums.Accepts(fitted, sum))
             call.Fail("fitted value %zu is not %.17Lg from the coefficients", i, sum.wide);
@@ -97,8 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             squares = squareSums.Add(squares, squareSums.Mul(squareSums.Answer(*residual), squareSums.Answer(*residual)));
     }
     if (allNumbers) {
-        const PlainSum::Pair expected =
+        PlainSum::Pair expected =
             squareSums.Sqrt(squareSums.Div(squares, PlainSum::Of(static_cast<double>(n - terms))));
+        if (scaledY)
+            expected = squareSums.Within(expected, largestY * kScaledSpread);
         const XLOPER& s = inColumns ? call.Cell(2 * terms, 2) : call.Cell(2, 2 * terms);
         if (!squareSums.Accepts(s, expected))
             call.Fail("s is not %.17Lg from the residuals", expected.wide);

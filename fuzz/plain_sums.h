@@ -54,26 +54,29 @@ public:
     Pair Add(Pair a, Pair b)
     {
         Pair r{a.plain + b.plain, Round(a.wide + b.wide), a.scale + b.scale};
-        Note(r.plain, false, a.plain, b.plain);
+        Note(r, false, a.plain, b.plain);
         return r;
     }
     Pair Sub(Pair a, Pair b) { return Add(a, {-b.plain, -b.wide, b.scale}); }
     Pair Mul(Pair a, Pair b)
     {
         Pair r{a.plain * b.plain, Round(a.wide * b.wide), a.scale * b.scale};
-        Note(r.plain, a.plain != 0.0 && b.plain != 0.0, a.plain, b.plain);
+        Note(r, a.plain != 0.0 && b.plain != 0.0, a.plain, b.plain);
         return r;
     }
     Pair Div(Pair a, Pair b)
     {
-        Pair r{a.plain / b.plain, Round(a.wide / b.wide), a.scale / std::fabs(b.wide)};
-        Note(r.plain, a.plain != 0.0, a.plain, b.plain);
+        // The divisor's own rounding counts too, magnified by the quotient.
+        const long double divisor = std::fabs(b.wide);
+        Pair r{a.plain / b.plain, Round(a.wide / b.wide),
+               a.scale / divisor + std::fabs(a.wide) * b.scale / (divisor * divisor)};
+        Note(r, a.plain != 0.0, a.plain, b.plain);
         return r;
     }
     Pair Sqrt(Pair a)
     {
         Pair r{std::sqrt(a.plain), Round(std::sqrt(a.wide)), std::sqrt(a.scale)};
-        Note(r.plain, false, a.plain, 1.0);
+        Note(r, false, a.plain, 1.0);
         return r;
     }
 
@@ -117,12 +120,14 @@ private:
     static bool Subnormal(double value) { return value != 0.0 && std::fabs(value) < DBL_MIN; }
 
     // A step leaves the range when its result is not finite or subnormal,
-    // or is 0 where its operands said it could not be; one with a subnormal
-    // operand stands where the add-in may have held that operand closer.
-    void Note(double result, bool nonzero, double a, double b)
+    // is 0 where its operands said it could not be, or differs from the
+    // unbounded one (rounded in the subnormal range to a normal number,
+    // say); one with a subnormal operand stands where the add-in may have
+    // held that operand closer.
+    void Note(const Pair& result, bool nonzero, double a, double b)
     {
-        if (!std::isfinite(result) || Subnormal(result) || (result == 0.0 && nonzero) || Subnormal(a) ||
-            Subnormal(b))
+        if (!std::isfinite(result.plain) || Subnormal(result.plain) || (result.plain == 0.0 && nonzero) ||
+            Subnormal(a) || Subnormal(b) || static_cast<long double>(result.plain) != result.wide)
             clean_ = false;
     }
 

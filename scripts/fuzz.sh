@@ -4,6 +4,11 @@
 # each target for SECONDS (default 60), all at once.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   scripts/fuzz.sh --runs COUNT [TARGET...]
+#
+# With --runs each target instead tries COUNT inputs from a fixed seed in
+# one process, so that the same build tries the same inputs every time:
+# the test command runs so, and what passes here passes on any machine.
 #
 # TARGET is one of diagonalize mo_density poly_curve_fit smooth_sg
 # cubic_splines calc_spline smooth_weights, or its entry's name (SMOOTHSG)
@@ -26,12 +31,16 @@ cd "$(dirname "$0")/.."
 
 all_targets=(diagonalize mo_density poly_curve_fit smooth_sg cubic_splines calc_spline smooth_weights)
 seconds=60
-if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
+fixed_runs=
+if [ $# -gt 1 ] && [ "$1" = --runs ] && [[ $2 =~ ^[0-9]+$ ]]; then
+  fixed_runs=$2
+  shift 2
+elif [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-if [ "$seconds" -lt 1 ]; then
-  echo "usage: scripts/fuzz.sh [SECONDS] [TARGET...]; SECONDS is a whole number from 1" >&2
+if [ "$seconds" -lt 1 ] || [ "${fixed_runs:-1}" -lt 1 ] || [ "${1:-}" = --runs ]; then
+  echo "usage: scripts/fuzz.sh [SECONDS | --runs COUNT] [TARGET...]; SECONDS and COUNT are whole numbers from 1" >&2
   exit 2
 fi
 targets=()
@@ -113,7 +122,7 @@ first_fault() {
 run_target() {
   local target=$1
   local binary=build-fuzz/bin/fuzz_$target
-  local seeds=$work/seeds/$target corpus=$work/corpus/$target crashes=$work/crashes/$target
+  local seeds=$work/seeds/$target corpus=$work/corpus${fixed_runs:+-fixed}/$target crashes=$work/crashes/$target
   local logs=$work/logs/$target slow=$work/slow/$target report=$work/report/$target
   rm -rf "$crashes" "$logs" "$slow"
   mkdir -p "$corpus" "$crashes" "$logs" "$slow" "$work/report"
@@ -129,17 +138,26 @@ run_target() {
   done
   # Fork mode goes on after a crash; each crash leaves its input in $crashes.
   local status=0
-  timeout $((seconds + 120)) "$binary" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -timeout=30 -max_len=4096 -artifact_prefix="$crashes/" \
-    "$corpus" "$seeds" >"$logs/fuzz.log" 2>&1 || status=$?
+  if [ -n "$fixed_runs" ]; then
+    # One process from a fixed seed, from an empty corpus folder, so that
+    # an earlier run's finds do not change what is tried.
+    rm -rf "$corpus"
+    mkdir -p "$corpus"
+    timeout 900 "$binary" -seed=1 -runs="$fixed_runs" -timeout=300 -max_len=4096 -artifact_prefix="$crashes/" \
+      "$corpus" "$seeds" >"$logs/fuzz.log" 2>&1 || status=$?
+  else
+    timeout $((seconds + 120)) "$binary" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+      -max_total_time="$seconds" -timeout=30 -max_len=4096 -artifact_prefix="$crashes/" \
+      "$corpus" "$seeds" >"$logs/fuzz.log" 2>&1 || status=$?
+  fi
   # Inputs that took over ten seconds are noted, not counted as faults: the
   # sanitizers make every run several times slower.
   for file in "$crashes"/slow-unit-*; do
     [ -e "$file" ] && mv "$file" "$slow/"
   done
   local runs
-  runs=$(grep -o '^#[0-9]*' "$logs/fuzz.log" | tail -1 || true)
-  echo "$target: $count seeds, $(wc -l <"$report.seeds") failing; ${runs#\#} inputs in ${seconds}s," \
+  runs=$(grep -oE '^#[0-9]+|^Done [0-9]+' "$logs/fuzz.log" | tail -1 | grep -oE '[0-9]+' || true)
+  echo "$target: $count seeds, $(wc -l <"$report.seeds") failing; ${runs:-no} inputs in $budget," \
     "corpus $(find "$corpus" -type f | wc -l) files" >"$report.run"
   # With crashes, libFuzzer ends with the status of the last one.
   if [ $status -ne 0 ] && [ -z "$(ls -A "$crashes")" ]; then
@@ -153,7 +171,10 @@ run_target() {
   done
 }
 
-echo "== Fuzz targets: ${targets[*]}, ${seconds}s each (scratch folder $work)" >&2
+budget=${fixed_runs:+one process from a fixed seed}
+budget=${budget:-${seconds}s}
+each=${fixed_runs:+$fixed_runs inputs from a fixed seed}
+echo "== Fuzz targets: ${targets[*]}, ${each:-${seconds}s} each (scratch folder $work)" >&2
 pids=()
 for target in "${targets[@]}"; do
   # (The shell's own notes of each aborted run would only repeat the report.)

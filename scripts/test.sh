@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: once as built for use, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, each
-# fuzz target for a few seconds, the benchmarks once each as a smoke test,
+# fuzz target on a few thousand inputs from a fixed seed, the benchmarks once each as a smoke test,
 # and then the Windows pass (the module cross-built for 64-bit and for
 # 32-bit Windows and tested under Wine).
 set -euo pipefail
@@ -22,8 +22,8 @@ cmake --build build-asan -j "$jobs"
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -j "$jobs" --output-on-failure --timeout 600)
 
-echo "== Fuzz targets, five seconds each (the seed corpus first)" >&2
-bash scripts/fuzz.sh 5
+echo "== Fuzz targets: the seed cases, then 20000 inputs each from a fixed seed" >&2
+bash scripts/fuzz.sh --runs 20000
 
 echo "== Benchmarks, one short run" >&2
 build/bin/zantiq_bench --benchmark_min_time=0.01 >/dev/null
