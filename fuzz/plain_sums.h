@@ -95,14 +95,16 @@ public:
             return false;
         if (numError && !std::isfinite(value.plain))
             return true;
-        if (std::fabs(value.wide) > static_cast<long double>(DBL_MAX) * (1 + 1e-12L))
-            return numError;
-        if (!number)
-            return numError && std::fabs(value.wide) >= static_cast<long double>(DBL_MAX) * (1 - 1e-12L);
         // Each step of the add-in's way round rounds to a double's
         // precision: allow that much of the magnitudes, and a few of the
-        // smallest subnormal numbers.
+        // smallest subnormal numbers.  Within that of the largest double,
+        // the answer may be #NUM! or a number.
         const long double slack = value.scale * 1e-11L + 8 * static_cast<long double>(DBL_TRUE_MIN);
+        const long double largest = DBL_MAX;
+        if (numError)
+            return std::fabs(value.wide) + slack >= largest;
+        if (!number || std::fabs(value.wide) - slack > largest)
+            return false;
         return std::fabs(cell.val.num - value.wide) <= slack;
     }
 
