@@ -8,6 +8,7 @@
 #include "xlcall.h"
 #include "module.h"
 #include "value.h"
+#include "workbook.h"
 
 #include <array>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zantiq::host {
@@ -52,6 +54,14 @@ struct Registration {
 struct HiddenName {
     std::string name;
     double registerId = 0.0;
+};
+
+// What the user does in a dialog box: OK with the entries typed into some
+// item rows (row numbers of the definition, from 0; the other rows keep
+// their initial values), or Cancel.
+struct DialogAction {
+    bool ok = true;
+    std::vector<std::pair<int, std::string>> entries;
 };
 
 // Where the host is when the add-in calls back.  Hooks and commands may call
@@ -147,6 +157,17 @@ public:
     std::deque<bool> alertAnswers;
     std::deque<int> messageBoxAnswers;
     std::vector<std::string> messageBoxTexts;
+
+    // The open documents, the active one and its selection.
+    Workbook workbook;
+    // What the user does in the next dialog boxes, oldest first; with none
+    // left the host cancels, so a script never waits.
+    std::deque<DialogAction> dialogActions;
+    // Called with each dialog box as it is shown, drawn from its definition.
+    std::function<void(const std::string& drawing)> onDialog;
+    // Called after xlSet has written cells, with the text of the area
+    // written, such as "DATA.CSV!$D$1:$E$3".
+    std::function<void(const std::string& where)> onSet;
 
     // Refuse what the real host refuses in the context of a call: from a
     // worksheet function xlSet, commands and the functions of commands and

@@ -1,0 +1,114 @@
+// The stand-in host's workbook: the documents it has open, each one
+// worksheet of 65536 rows by 256 columns, the active document with its
+// selection, and the texts of references in A1 and R1C1 style.  The
+// callbacks that read and write sheets (callbacks_workbook.cpp) and the
+// session scripts of the command line work on it.
+#pragma once
+
+#include "value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zantiq::host {
+
+constexpr std::size_t kSheetRows = 65536;
+constexpr std::size_t kSheetColumns = 256;
+
+// A rectangle of cells, rows and columns counted from 0, both ends
+// included: what one area of a reference record addresses.
+struct Area {
+    std::uint16_t firstRow = 0;
+    std::uint16_t lastRow = 0;
+    std::uint8_t firstColumn = 0;
+    std::uint8_t lastColumn = 0;
+
+    std::size_t Rows() const { return std::size_t(lastRow) - firstRow + 1; }
+    std::size_t Columns() const { return std::size_t(lastColumn) - firstColumn + 1; }
+    bool operator==(const Area&) const = default;
+};
+
+// A reference as a value: a sheet and one or more areas of it.
+struct Reference {
+    std::uint32_t sheetId = 0;
+    std::vector<Area> areas;
+    bool operator==(const Reference&) const = default;
+};
+
+// One document: a worksheet with a name such as "DATA.CSV" and its own
+// sheet identifier.  Cells hold numbers, texts, booleans or errors; a cell
+// never set holds nothing (Value::Kind::Empty).
+struct Document {
+    std::string name;
+    std::uint32_t sheetId = 0;
+    bool isProtected = false;
+
+    const Value& Cell(std::size_t row, std::size_t column) const;
+    // Setting an Empty value clears the cell.
+    void SetCell(std::size_t row, std::size_t column, Value value);
+    // The cells of `area` as an array value, row after row.
+    Value Range(const Area& area) const;
+    // The smallest area holding every cell that is not empty; nothing for
+    // an empty sheet.
+    std::optional<Area> UsedArea() const;
+
+private:
+    std::map<std::uint32_t, Value> cells_;  // row * 256 + column
+};
+
+class Workbook {
+public:
+    // Opens a new, empty document named `name` and makes it active, with
+    // A1 selected; a document of that name (ignoring case) already open is
+    // replaced, keeping its sheet identifier.
+    Document& Open(std::string_view name);
+    // Closes the document; the next open one, if any, becomes active.
+    bool Close(std::string_view name);
+    Document* Find(std::string_view name);            // ignoring case
+    const Document* Find(std::string_view name) const;
+    Document* FindSheet(std::uint32_t sheetId);
+    const Document* FindSheet(std::uint32_t sheetId) const;
+    const std::vector<std::unique_ptr<Document>>& Documents() const { return documents_; }
+
+    // The document in the active window; null when none is open.
+    Document* Active();
+    const Document* Active() const;
+    bool Activate(std::string_view name);
+
+    // The selection of the active document: one or more areas.
+    const std::vector<Area>& Selection() const { return selection_; }
+    void Select(std::vector<Area> areas);
+
+private:
+    std::vector<std::unique_ptr<Document>> documents_;
+    Document* active_ = nullptr;
+    std::vector<Area> selection_;
+    std::uint32_t nextSheetId_ = 0x5A000001;
+};
+
+// Reference texts.  A1 style writes absolute references, "$A$1:$B$4", one
+// cell as "$A$1"; R1C1 style "R1C1:R4C2", one cell as "R1C1".  Several areas
+// are joined by commas.  A document prefix is the document's name and "!".
+std::string AreaText(const Area& area, bool a1);
+std::string ReferenceText(const std::vector<Area>& areas, bool a1, std::string_view documentName = {});
+
+// Reads a reference text in the given style, "$" signs optional in A1
+// style, with or without a document prefix; several areas joined by
+// commas.  Nothing when the text is empty or not a reference of this
+// style on the sheet.
+struct ParsedReference {
+    std::string documentName;  // empty when the text has no prefix
+    std::vector<Area> areas;
+};
+std::optional<ParsedReference> ParseReference(std::string_view text, bool a1);
+
+// Either style: A1 is tried first, then R1C1 ("R1C1" itself reads as R1C1).
+std::optional<ParsedReference> ParseAnyReference(std::string_view text);
+
+}  // namespace zantiq::host
