@@ -143,7 +143,11 @@ run_target() {
     # an earlier run's finds do not change what is tried.
     rm -rf "$corpus"
     mkdir -p "$corpus"
-    timeout 900 "$binary" -seed=1 -runs="$fixed_runs" -timeout=300 -max_len=4096 -artifact_prefix="$crashes/" \
+    # PolyCurvefit's inputs can ask for fits of order 1000 at the capacity,
+    # a second or more each under the sanitizers: it tries a quarter as many.
+    local runs_here=$fixed_runs
+    [ "$target" = poly_curve_fit ] && runs_here=$(((fixed_runs + 3) / 4))
+    timeout 900 "$binary" -seed=1 -runs="$runs_here" -timeout=300 -max_len=4096 -artifact_prefix="$crashes/" \
       "$corpus" "$seeds" >"$logs/fuzz.log" 2>&1 || status=$?
   else
     timeout $((seconds + 120)) "$binary" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
