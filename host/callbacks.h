@@ -48,6 +48,10 @@ std::optional<double> CoerceToNumber(const XLOPER& value);
 // Rounded half away from zero, within -32768..32767.
 std::optional<short> CoerceToInteger(const XLOPER& value);
 
+// `number` as TEXT shows it in `format` (callbacks_status.cpp); nothing for
+// a format TEXT does not take here.
+std::optional<std::string> FormatNumberText(double number, const std::string& format);
+
 struct Callbacks {
     // callbacks_memory.cpp
     static int Free(Host& host, int count, XLOPER** arguments);
@@ -60,6 +64,10 @@ struct Callbacks {
     static int Unregister(Host& host, XLOPER* result, int count, XLOPER** arguments);
     // callbacks_coerce.cpp
     static int Coerce(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    // callbacks_status.cpp
+    static int Abort(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Message(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Text(Host& host, XLOPER* result, int count, XLOPER** arguments);
 };
 
 }  // namespace zantiq::host

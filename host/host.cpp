@@ -295,6 +295,9 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
     case xlfRegisterId: return Callbacks::RegisterId(*this, result, count, arguments);
     case xlfUnregister: return Callbacks::Unregister(*this, result, count, arguments);
     case xlCoerce: return Callbacks::Coerce(*this, result, count, arguments, why);
+    case xlAbort: return Callbacks::Abort(*this, result, count, arguments);
+    case xlcMessage: return Callbacks::Message(*this, result, count, arguments);
+    case xlfText: return Callbacks::Text(*this, result, count, arguments);
     default: why = "a function this host does not answer"; return xlretInvXlfn;
     }
 }
