@@ -2,8 +2,7 @@
 // parameters and their standard errors, the model calls of every phase, the
 // damping schedule, the bounds, the convergence test, the systems that
 // cannot be used, the parameter limit and every allocation failing in turn.
-#include "customfit.h"
-#include "addin_fixture.h"
+#include "fit_fixture.h"
 
 #include <cmath>
 #include <numeric>
@@ -11,33 +10,6 @@
 
 namespace zantiq::testing {
 namespace {
-
-using customfit::Iteration;
-
-// What a model call was for, told by the vector it was handed.
-enum class Use { Current, Derivative, Trial };
-
-struct ModelCall {
-    int index;
-    Use use;
-    WORD iteration;  // the iteration count when the call came
-    std::vector<double> parameters;
-};
-std::vector<ModelCall> ModelCalls;
-
-void Record(int index, const double* p)
-{
-    Use use = p == Iteration.trial ? Use::Trial : p == Iteration.current ? Use::Current : Use::Derivative;
-    ModelCalls.push_back({index, use, Iteration.iteration,
-                          std::vector<double>(p, p + customfit::ParameterCount)});
-}
-
-// a exp(-b x)
-double Decay(int index, const double* p, double x)
-{
-    Record(index, p);
-    return p[0] * std::exp(-p[1] * x);
-}
 
 // p0 + p1 x + p2 x^2
 double Quadratic(int index, const double* p, double x)
@@ -67,15 +39,6 @@ double LosesSecond(int index, const double* p, double x)
     return p[0] * x + (p[0] <= 1.5 ? p[1] : 0.0);
 }
 
-// p0 - 1 above 1, 2 (1 - p0) below: with every y at -1 the start value 1 is
-// the minimum, where the derivative of the central difference is -0.5, so
-// every trial steps upwards and raises the sum.
-double Kink(int index, const double* p, double)
-{
-    Record(index, p);
-    return p[0] >= 1.0 ? p[0] - 1.0 : 2.0 * (1.0 - p[0]);
-}
-
 // A constant p0, except that every trial answers as if at the current
 // parameters: its sum of squares equals the current one exactly.
 double TrialSameAsCurrent(int index, const double* p, double)
@@ -95,71 +58,6 @@ double AlwaysBetter(int index, const double* p, double x)
     if (index == 0)
         residual *= 0.5;
     return x + residual;  // the y values equal the x values
-}
-
-struct Problem {
-    std::vector<double> x, y, start, upper, lower;
-};
-
-struct Outcome {
-    bool succeeded = false;
-    std::vector<double> fitted, errors, scales, eigenvalues;
-};
-
-class MarquardtTest : public AddinTest {
-protected:
-    void SetUp() override
-    {
-        AddinTest::SetUp();
-        ModelCalls.clear();
-    }
-    void TearDown() override
-    {
-        customfit::Model = nullptr;
-        AddinTest::TearDown();
-    }
-
-    static Outcome Fit(const Problem& problem, customfit::ModelFunction model)
-    {
-        customfit::PointCount = static_cast<WORD>(problem.x.size());
-        customfit::ParameterCount = static_cast<WORD>(problem.start.size());
-        customfit::ModelFailed = false;
-        customfit::Model = model;
-        std::size_t np = problem.start.size();
-        Outcome outcome;
-        outcome.fitted.assign(np, 0.0);
-        outcome.errors.assign(np, 0.0);
-        outcome.scales.assign(np, 0.0);
-        outcome.eigenvalues.assign(np, 0.0);
-        outcome.succeeded = customfit::MarquardtFit(problem.x.data(), problem.y.data(), problem.start.data(),
-                                                    problem.upper.data(), problem.lower.data(),
-                                                    outcome.fitted.data(), outcome.errors.data(),
-                                                    outcome.scales.data(), outcome.eigenvalues.data());
-        return outcome;
-    }
-
-    static std::size_t CallsFor(Use use)
-    {
-        std::size_t count = 0;
-        for (const ModelCall& call : ModelCalls)
-            count += call.use == use ? 1 : 0;
-        return count;
-    }
-};
-
-// a = 5, b = 0.7 at x = 0 .. 9, with or without a fixed pattern of noise.
-Problem DecayProblem(double noise)
-{
-    Problem problem;
-    const double pattern[] = {1, -2, 1.5, 0.5, -1, 2, -1.5, -0.5, 1, -1};
-    for (int i = 0; i < 10; ++i) {
-        problem.x.push_back(i);
-        problem.y.push_back(5.0 * std::exp(-0.7 * i) + noise * pattern[i]);
-    }
-    problem.start = {4, 1};
-    problem.upper = {100, 10};
-    problem.lower = {0, 0.01};
-    return problem;
 }
 
 TEST_F(MarquardtTest, ExactDecayReachesItsParameters)
@@ -427,6 +325,21 @@ TEST_F(MarquardtTest, StillChangingComparesRelativeChangesAndAbsoluteOnesFromZer
         EXPECT_EQ(customfit::StillChanging(&c.previous, &c.current, c.previousSum, c.sum), c.changing)
             << c.previous << " -> " << c.current << ", sum " << c.previousSum << " -> " << c.sum;
     }
+}
+
+// Without a model each call fails: ModelFailed is set and the value counts
+// as 0, which the sum of squares takes as it is.
+TEST_F(MarquardtTest, CallWithoutAModelFailsAndCountsAsZero)
+{
+    const double x[] = {1, 2};
+    const double y[] = {3, 4};
+    const double p[] = {1};
+    customfit::PointCount = 2;
+    customfit::ParameterCount = 1;
+    customfit::Model = nullptr;
+    customfit::ModelFailed = false;
+    EXPECT_EQ(customfit::SumOfSquares(p, x, y), 25.0);
+    EXPECT_TRUE(customfit::ModelFailed);
 }
 
 TEST_F(MarquardtTest, WithinBoundsIsStrictOnBothSides)
