@@ -98,6 +98,10 @@ std::optional<SheetAreas> ReadReference(Host& host, const XLOPER& reference, std
 int ReferenceValues(Host& host, const XLOPER& reference, RecordTexts& texts, std::vector<XLOPER>& cells,
                     XLOPER& value, std::string& why);
 
+// `number` as TEXT shows it in `format` (callbacks_status.cpp); nothing for
+// a format TEXT does not take here.
+std::optional<std::string> FormatNumberText(double number, const std::string& format);
+
 struct Callbacks {
     // callbacks_memory.cpp
     static int Free(Host& host, int count, XLOPER** arguments);
@@ -120,6 +124,10 @@ struct Callbacks {
     static int Left(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Set(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     static int DialogBox(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    // callbacks_status.cpp
+    static int Abort(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Message(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Text(Host& host, XLOPER* result, int count, XLOPER** arguments);
 };
 
 }  // namespace zantiq::host

@@ -304,6 +304,9 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
     case xlfLeft: return Callbacks::Left(*this, result, count, arguments);
     case xlSet: return Callbacks::Set(*this, result, count, arguments, why);
     case xlfDialogBox: return Callbacks::DialogBox(*this, result, count, arguments, why);
+    case xlAbort: return Callbacks::Abort(*this, result, count, arguments);
+    case xlcMessage: return Callbacks::Message(*this, result, count, arguments);
+    case xlfText: return Callbacks::Text(*this, result, count, arguments);
     default: why = "a function this host does not answer"; return xlretInvXlfn;
     }
 }

@@ -16,6 +16,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -158,6 +160,21 @@ public:
     std::deque<int> messageBoxAnswers;
     std::vector<std::string> messageBoxTexts;
 
+    // The user's break key: the checks of xlAbort are counted from 1 over
+    // the session, and before each check whose number is here the user has
+    // pressed it.  A check with FALSE answers a pending break and clears it.
+    std::set<long> breakAtChecks;
+    long AbortChecks() const { return abortChecks_; }
+
+    // The status bar: the text the add-in put there with MESSAGE(TRUE, text),
+    // none while the bar shows the host's own text.
+    const std::optional<std::string>& StatusText() const { return status_; }
+    // Each change of the status bar, oldest first.
+    const std::vector<std::optional<std::string>>& StatusHistory() const { return statusHistory_; }
+    void ClearStatusHistory() { statusHistory_.clear(); }
+    // Called with each change as it is made.
+    std::function<void(const std::optional<std::string>&)> onStatus;
+
     // The open documents, the active one and its selection.
     Workbook workbook;
     // What the user does in the next dialog boxes, oldest first; with none
@@ -262,6 +279,10 @@ private:
     std::unordered_map<const void*, HostMemory> owned_;
     double nextRegisterId_ = 1.0;
     bool closing_ = false;  // the close hook is running
+    long abortChecks_ = 0;
+    bool breakPending_ = false;
+    std::optional<std::string> status_;
+    std::vector<std::optional<std::string>> statusHistory_;
     long failCountdown_ = 0;
     bool failPersistent_ = false;
     bool faultFired_ = false;

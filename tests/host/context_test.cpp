@@ -74,7 +74,7 @@ TEST_F(ContextTest, StrictHostRefusesWhatTheContextDoesNotAllow)
     };
     const Case cases[] = {
         {"Probe", xlcAlert, xlretSuccess, xlretInvXlfn},
-        {"Probe", xlcMessage, xlretInvXlfn, xlretInvXlfn},
+        {"Probe", xlcMessage, xlretInvXloper, xlretInvXlfn},
         {"Probe", xlSet, xlretInvXloper, xlretInvXlfn},
         {"Probe", xlfRegister, xlretInvCount, xlretInvXlfn},
         {"Probe", xlfRegisterId, xlretInvCount, xlretInvXlfn},

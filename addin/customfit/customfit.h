@@ -1,0 +1,138 @@
+// The custom fit: the Marquardt fit of a model the user supplies, with its
+// progress shown in the host's status bar and the user's break key heeded.
+// One fit runs at a time; its counts and its iteration state are held at
+// module level, where every routine of the fit reads them.
+#pragma once
+
+#include "bridge.h"
+
+namespace zantiq::customfit {
+
+// ==== The model and its sums (model.cpp) =================================
+// The data points and parameters of the running fit.
+extern WORD PointCount;
+extern WORD ParameterCount;
+
+// Set by a model call that gave no number (the model has shown its own
+// message); the value counted is then 0.0.  Cleared by whoever starts a fit.
+extern bool ModelFailed;
+
+// The model: its value at data point `index` (from 0) with x value `x`
+// and the ParameterCount values of `parameters`.  A model that cannot give
+// a value sets ModelFailed and answers 0.0.
+using ModelFunction = double (*)(int index, const double* parameters, double x);
+
+// The model of the running fit, set by its caller before the fit starts.
+extern ModelFunction Model;
+
+// One call of Model.  Without a model set it sets ModelFailed and answers
+// 0.0.
+double EvaluateModel(int index, const double* parameters, double x);
+
+// The sum over the data points, in order, of (model - y) squared.  It does
+// not look at ModelFailed: a failed call counts as 0.0.
+double SumOfSquares(const double* parameters, const double* x, const double* y);
+
+// ==== The Marquardt iteration (marquardt.cpp, marquardt_system.cpp) =====
+// The method's constants.
+constexpr double kInitialDamping = 0.01;
+constexpr double kDampingIncrease = 10.0;  // after every trial
+constexpr double kDampingDecrease = 0.01;  // on an accepted trial: net 0.1 with the increase
+constexpr double kDampingCeiling = 1e6;    // trials go on while the damping is at most this
+constexpr WORD kIterationLimit = 50;
+constexpr double kDerivativeStep = 0.001;  // relative; absolute for a parameter of 0
+constexpr double kConvergence = 1e-5;      // relative change of each parameter and of the sum
+constexpr double kEigenvalueCutoff = 1e-6; // eigenvalues at or below it leave the final covariance
+
+// The state of the running iteration.  The vectors (np doubles) and the
+// np x np matrices are taken when MarquardtFit starts and released before
+// it returns; the inputs and outputs are the caller's.
+struct IterationState {
+    double lambda;         // the damping value
+    double sum;            // sum of squares at `current`
+    double trialSum;       // sum of squares at `trial`
+    double previousSum;    // sum of squares before the last accepted step
+    WORD iteration;        // iterations begun; 1 during the first iteration's trials
+    bool systemUsable;     // false when a scale factor came out 0
+    double* gradient;      // derivatives of the model at one data point
+    double* current;
+    double* trial;
+    double* previous;
+    double* q;             // sum over the points of residual times derivative
+    double* plus;          // the parameters with one stepped up, and down,
+    double* minus;         //   for the central differences
+    double** normal;       // N: sum over the points of products of derivatives
+    double** scaled;       // S: N scaled to a unit diagonal
+    double** eigenvectors; // E: eigenvectors of S, one per column
+    double** covariance;   // C: the damped inverse
+    double** rotation;     // the eigen-solver's eigenvectors, one per row
+    const double* x;
+    const double* y;
+    double* scaleFactors;  // out: s_i, the square root of N_ii
+    double* eigenvalues;   // out: the eigenvalues of S, largest first
+};
+extern IterationState Iteration;
+
+// Fits the parameters to the PointCount points (x, y), starting at `start`
+// and keeping every trial strictly between `lower` and `upper`.
+//   fitted, standardErrors, scaleFactors, eigenvalues  out: ParameterCount
+//     values each (zero when handed over).  The standard errors stay 0 with
+//     as many parameters as points or an unusable system at the end.
+// Shows the progress after every trial; a break the user confirms ends the
+// fit at that trial, which then finishes as after its last iteration.  The
+// status bar is given back to the host on every return.
+// Returns false when the system is unusable in the first iteration, or,
+// after message 0, with more than kMaxFitParameters parameters (refused
+// before anything is allocated) or when a vector or matrix cannot be had
+// (all released).  Otherwise true.
+bool MarquardtFit(const double* x, const double* y, const double* start, const double* upper,
+                  const double* lower, double* fitted, double* standardErrors, double* scaleFactors,
+                  double* eigenvalues);
+
+// The system at the current parameters: NormalEquations, then, when the
+// system is usable, ScaleNormalMatrix and DecomposeScaledMatrix.
+void BuildMarquardtSystem();
+// N (both triangles), q and the scale factors; the system is unusable when
+// a scale factor is 0 (or not a finite number).
+void NormalEquations();
+// S from N and the scale factors.
+void ScaleNormalMatrix();
+// E and the eigenvalues of S, by the symmetric eigen-solver.
+void DecomposeScaledMatrix();
+
+// The central-difference derivatives of the model at data point k.
+//   p  in: the parameters (not changed); g  out: ParameterCount values.
+void ModelGradient(int k, const double* p, double* g);
+
+// C for damping `lambda` (only the eigenvalues above kEigenvalueCutoff when
+// lambda is 0) and the trial current - C q.
+void DampedStep(double lambda);
+
+// True when lower_i < trial_i < upper_i for every parameter.
+bool WithinBounds(const double* trial, const double* upper, const double* lower);
+
+// Takes the trial as the current parameters and lowers the damping.
+void AcceptTrial();
+
+// True when some parameter, or the sum of squares, changed by more than
+// kConvergence relative to its previous value; a previous value of exactly
+// 0 counts the absolute change instead.
+bool StillChanging(const double* previous, const double* current, double previousSum, double sum);
+
+// ==== Progress display (progress.cpp) ====================================
+// Each display takes a status text buffer of this many bytes; one that
+// cannot be had is skipped (after message 0).
+constexpr std::size_t kStatusBufferBytes = 256;
+
+// "Starting Sum of Squares: " and the sum, in the status bar.
+void ShowStartingSum(double sum);
+
+// Looks for the user's break; after one, asks whether to cancel.  True when
+// the user confirmed; otherwise shows "Iteration: n  Sum of Squares: " and
+// the sum and answers false.
+bool ShowProgress(WORD iteration, double sum);
+
+// Gives the status bar back to the host.
+void RestoreStatusBar();
+
+}  // namespace zantiq::customfit

@@ -1,0 +1,32 @@
+// The model of a custom fit and the sum of squares over its data points.
+// The running fit calls the model through one pointer, so that its caller
+// decides what the model is.
+#include "customfit.h"
+
+namespace zantiq::customfit {
+
+WORD PointCount = 0;
+WORD ParameterCount = 0;
+bool ModelFailed = false;
+ModelFunction Model = nullptr;
+
+double EvaluateModel(int index, const double* parameters, double x)
+{
+    if (Model == nullptr) {
+        ModelFailed = true;
+        return 0.0;
+    }
+    return Model(index, parameters, x);
+}
+
+double SumOfSquares(const double* parameters, const double* x, const double* y)
+{
+    double sum = 0.0;
+    for (WORD i = 0; i < PointCount; ++i) {
+        double residual = EvaluateModel(i, parameters, x[i]) - y[i];
+        sum += residual * residual;
+    }
+    return sum;
+}
+
+}  // namespace zantiq::customfit
