@@ -52,6 +52,10 @@ TEST_F(StartupTest, StaticValuesAreSetUp)
         EXPECT_EQ(reference->val.mref.lpmref->count, 1);
     }
     EXPECT_NE(dialogs::InputReference.val.mref.lpmref, dialogs::OutputReference.val.mref.lpmref);
+    EXPECT_EQ(dialogs::ActiveSheetId.xltype, xltypeRef);
+    EXPECT_EQ(dialogs::ActiveDocumentName.xltype, xltypeStr);
+    EXPECT_EQ(dialogs::ActiveDocumentName.val.str, dialogs::ActiveDocumentText) << "the add-in's own copy";
+    EXPECT_EQ(CountedLength(dialogs::ActiveDocumentName.val.str), 0u) << "no name before a command";
     EXPECT_EQ(CountedLength(shell::ModuleNameText), 6u);
     EXPECT_EQ(CountedLength(shell::ManagerNameText), 21u);
     EXPECT_EQ(CountedLength(shell::ModelMacroNameText), 15u);
