@@ -122,7 +122,7 @@ bool PlaceValues(Step& step, const std::string& valuesText, std::string& problem
 }
 
 using Words = std::vector<std::string>;
-using Reader = bool (*)(const Words& words, const std::string& line, Step& step, std::string& problem);
+using Reader = bool (*)(const Words& words, Step& step, std::string& problem);
 
 struct VerbRow {
     const char* name;
@@ -131,19 +131,12 @@ struct VerbRow {
     Reader read;
 };
 
-bool ReadSay(const Words&, const std::string& line, Step& step, std::string&)
-{
-    std::size_t start = line.find_first_not_of(" \t") + 3;
-    step.text = start < line.size() ? line.substr(start + 1) : "";
-    return true;
-}
-
-bool ReadNothing(const Words& words, const std::string&, Step&, std::string&)
+bool ReadNothing(const Words& words, Step&, std::string&)
 {
     return words.size() == 1;
 }
 
-bool ReadOpen(const Words& words, const std::string&, Step& step, std::string& problem)
+bool ReadOpen(const Words& words, Step& step, std::string& problem)
 {
     if (words.size() == 1) {
         step.verb = Verb::OpenAddin;
@@ -160,7 +153,7 @@ bool ReadOpen(const Words& words, const std::string&, Step& step, std::string& p
     return true;
 }
 
-bool ReadCall(const Words& words, const std::string&, Step& step, std::string&)
+bool ReadCall(const Words& words, Step& step, std::string&)
 {
     if (words.size() < 2)
         return false;
@@ -170,7 +163,7 @@ bool ReadCall(const Words& words, const std::string&, Step& step, std::string&)
     return true;
 }
 
-bool ReadName(const Words& words, const std::string&, Step& step, std::string& problem)
+bool ReadName(const Words& words, Step& step, std::string& problem)
 {
     if (words.size() != 2)
         return false;
@@ -182,7 +175,7 @@ bool ReadName(const Words& words, const std::string&, Step& step, std::string& p
     return !step.text.empty();
 }
 
-bool ReadSelect(const Words& words, const std::string&, Step& step, std::string& problem)
+bool ReadSelect(const Words& words, Step& step, std::string& problem)
 {
     if (words.size() < 2)
         return false;
@@ -199,14 +192,14 @@ bool ReadSelect(const Words& words, const std::string&, Step& step, std::string&
     return ReadReference(text, step, problem);
 }
 
-bool ReadSet(const Words& words, const std::string&, Step& step, std::string& problem)
+bool ReadSet(const Words& words, Step& step, std::string& problem)
 {
     if (words.size() != 3)
         return false;
     return ReadOneArea(Unquote(words[1]), step, problem) && PlaceValues(step, words[2], problem);
 }
 
-bool ReadExpect(const Words& words, const std::string&, Step& step, std::string& problem)
+bool ReadExpect(const Words& words, Step& step, std::string& problem)
 {
     if (words.size() != 3 && !(words.size() == 5 && words[3] == "within"))
         return false;
@@ -219,7 +212,7 @@ bool ReadExpect(const Words& words, const std::string&, Step& step, std::string&
     return true;
 }
 
-bool ReadDialog(const Words& words, const std::string&, Step& step, std::string& problem)
+bool ReadDialog(const Words& words, Step& step, std::string& problem)
 {
     if (words.size() < 2 || (words[1] != "ok" && words[1] != "cancel"))
         return false;
@@ -247,7 +240,7 @@ bool ReadDialog(const Words& words, const std::string&, Step& step, std::string&
     return true;
 }
 
-bool ReadRun(const Words& words, const std::string&, Step& step, std::string&)
+bool ReadRun(const Words& words, Step& step, std::string&)
 {
     if (words.size() != 2)
         return false;
@@ -255,7 +248,7 @@ bool ReadRun(const Words& words, const std::string&, Step& step, std::string&)
     return true;
 }
 
-bool ReadPrint(const Words& words, const std::string&, Step& step, std::string& problem)
+bool ReadPrint(const Words& words, Step& step, std::string& problem)
 {
     step.exact = words.size() == 3 && words[1] == "exact";
     if (words.size() != (step.exact ? 3u : 2u))
@@ -271,7 +264,7 @@ bool ReadPrint(const Words& words, const std::string&, Step& step, std::string& 
     return true;
 }
 
-bool ReadSave(const Words& words, const std::string&, Step& step, std::string&)
+bool ReadSave(const Words& words, Step& step, std::string&)
 {
     if (words.size() != 3)
         return false;
@@ -281,7 +274,6 @@ bool ReadSave(const Words& words, const std::string&, Step& step, std::string&)
 }
 
 const VerbRow kVerbs[] = {
-    {"say", Verb::Say, "say TEXT", ReadSay},
     {"open", Verb::OpenFile, "open, or open FILE.csv", ReadOpen},
     {"registrations", Verb::Registrations, "registrations", ReadNothing},
     {"call", Verb::Call, "call FUNCTION ARG...", ReadCall},
@@ -451,6 +443,13 @@ bool ParseStep(const std::string& line, Step& step, std::string& problem)
         step.verb = Verb::Comment;
         return true;
     }
+    // Narration is taken as written, quotes and all.
+    std::size_t end = line.find_first_of(" \t", first);
+    if (line.compare(first, end == std::string::npos ? std::string::npos : end - first, "say") == 0) {
+        step.verb = Verb::Say;
+        step.text = end == std::string::npos ? "" : line.substr(end + 1);
+        return true;
+    }
     std::vector<std::string> words;
     if (!SplitWords(line, words)) {
         problem = "a quote that is never closed";
@@ -461,13 +460,13 @@ bool ParseStep(const std::string& line, Step& step, std::string& problem)
             continue;
         step.verb = row.verb;
         problem.clear();
-        if (row.read(words, line, step, problem))
+        if (row.read(words, step, problem))
             return true;
         if (problem.empty())
             problem = std::string("usage: ") + row.usage;
         return false;
     }
-    problem = "unknown step \"" + words[0] + "\" (steps: ";
+    problem = "unknown step \"" + words[0] + "\" (steps: say, ";
     for (const VerbRow& row : kVerbs)
         problem += std::string(row.name) + (&row == &kVerbs[std::size(kVerbs) - 1] ? ")" : ", ");
     return false;
