@@ -1,5 +1,6 @@
-// The persistent reference records of the dialog commands.  Start-up sets
-// their type and area count; commands change only the areas and sheets.
+// The persistent records of the dialog commands.  Start-up sets their types
+// and the area counts; commands change only the areas, the sheets and the
+// document name.
 #include "dialogs.h"
 
 namespace zantiq::dialogs {
@@ -8,5 +9,8 @@ XLOPER InputReference;
 XLOPER OutputReference;
 XLMREF InputReferenceList;
 XLMREF OutputReferenceList;
+XLOPER ActiveSheetId;
+XLOPER ActiveDocumentName;
+char ActiveDocumentText[kDocumentNameBytes];
 
 }  // namespace zantiq::dialogs

@@ -25,6 +25,19 @@ void SetUpReference(XLOPER& reference, XLMREF& list)
     reference.val.mref.lpmref = &list;
 }
 
+// The active sheet's record holds only a sheet identifier; the document
+// name's record is a string over the add-in's own copy of the name, empty
+// until a command has run.
+void SetUpActiveDocument()
+{
+    std::memset(&dialogs::ActiveSheetId, 0, sizeof dialogs::ActiveSheetId);
+    dialogs::ActiveSheetId.xltype = xltypeRef;
+    std::memset(dialogs::ActiveDocumentText, 0, sizeof dialogs::ActiveDocumentText);
+    std::memset(&dialogs::ActiveDocumentName, 0, sizeof dialogs::ActiveDocumentName);
+    dialogs::ActiveDocumentName.xltype = xltypeStr;
+    dialogs::ActiveDocumentName.val.str = dialogs::ActiveDocumentText;
+}
+
 }  // namespace
 
 }  // namespace zantiq::shell
@@ -40,6 +53,7 @@ ZANTIQ_EXPORT int LIBMAIN(HINSTANCE instance, WORD /*dataSegment*/, WORD /*heapS
     bridge::MessageHelpRef.val.str = shell::HelpReferenceText;
     shell::SetUpReference(dialogs::InputReference, dialogs::InputReferenceList);
     shell::SetUpReference(dialogs::OutputReference, dialogs::OutputReferenceList);
+    shell::SetUpActiveDocument();
     bridge::ModuleInstance = instance;
 
     const bridge::TextTable* tables[] = {
