@@ -544,6 +544,8 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
     std::optional<host::DialogBox> box = ReadDialogBox(definition, why);
     if (!box)
         return xlretFailed;
+    if (host.onDialog)
+        host.onDialog(DrawDialogBox(*box));
 
     DialogAction action;
     action.ok = false;  // nothing scripted: the user cancels

@@ -1,6 +1,6 @@
 // Dialog boxes as the stand-in host shows them: a definition table read
-// into its box and items (dialog_box.cpp), which xlfDialogBox answers from
-// (callbacks_workbook.cpp).
+// into its box and items, and the text picture drawn of it (dialog_box.cpp);
+// xlfDialogBox answers from them (callbacks_workbook.cpp).
 #pragma once
 
 #include "xlcall.h"
@@ -65,5 +65,18 @@ struct DialogBox {
 // of each item row as an item code 1..24 with its flags.  Nothing, with
 // `why`, for anything else.
 std::optional<DialogBox> ReadDialogBox(const XLOPER& definition, std::string& why);
+
+// The text picture of a box: a frame with the title and each item at its
+// place, 5 dialog units to a character and 10 to a line (an edit box's text
+// half a line under its top).  Static texts show
+// their labels, edit boxes their initial texts ("[R1C1:R5C1         ]"),
+// buttons their labels ("[ OK ]"), group boxes a frame with their label;
+// "&" access-key markers are not printed ("&&" prints "&").  Empty sizes
+// take defaults (a static text as wide as its label, an edit box 20
+// characters, a button its label and 4), an empty x the left margin, an
+// empty y the line under the item before.  Lines are at most 80 characters
+// and the box at most 50 lines inside its frame (clipped beyond); each line
+// ends in "\n".
+std::string DrawDialogBox(const DialogBox& box);
 
 }  // namespace zantiq::host

@@ -1,9 +1,11 @@
 // xlfDialogBox: definitions read and refused, the scripted OK and Cancel,
-// the entries of reference and integer edit boxes, and refused actions.
+// the entries of reference and integer edit boxes, refused actions, and the
+// drawings of the boxes shown.
 #include "dialog_box.h"
 #include "sheet_fixture.h"
 
 #include <deque>
+#include <sstream>
 
 namespace zantiq::testing {
 namespace {
@@ -47,7 +49,7 @@ const std::vector<std::vector<std::string>> FitBox = {
     {"", "", "", "200", "70", "Fit", ""},
     {"5", "10", "10", "", "", "&Input range", ""},
     {"10", "80", "10", "", "", "", "$A$1:$A$5"},
-    {"5", "10", "25", "", "", "O&rder", ""},
+    {"5", "10", "30", "", "", "O&rder", ""},
     {"7", "80", "25", "40", "", "", "2"},
     {"6", "80", "35", "60", "", "", "note"},
     {"1", "10", "50", "", "", "OK", ""},
@@ -251,6 +253,110 @@ TEST_F(DialogTest, DefinitionsThatAreNotWellFormedFail)
         EXPECT_EQ(Call(xlfDialogBox, result, {&box.value}), c.code) << "case " << (&c - cases);
     }
     EXPECT_EQ(host.Calls().back().code, xlretSuccess);
+}
+
+std::vector<std::string> LinesOf(const std::string& drawing)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(drawing);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::optional<host::DialogBox> Read(Definition& definition)
+{
+    std::string why;
+    std::optional<host::DialogBox> box = host::ReadDialogBox(definition.value, why);
+    EXPECT_TRUE(box.has_value()) << why;
+    return box;
+}
+
+TEST(DialogDrawing, ASmallBoxLineForLine)
+{
+    Definition definition(FitBox);
+    auto box = Read(definition);
+    ASSERT_TRUE(box.has_value());
+    const std::vector<std::string> expected = {
+        "+- Fit ----------------------------------+",
+        "|                                        |",
+        "|  Input range   [$A$1:$A$5         ]    |",
+        "|                                        |",
+        "|  Order         [2     ]                |",
+        "|                [note      ]            |",
+        "|  [ OK ]    [ Cancel ]                  |",
+        "|                                        |",
+        "+----------------------------------------+",
+    };
+    EXPECT_EQ(LinesOf(host::DrawDialogBox(*box)), expected);
+    EXPECT_EQ(host::DrawDialogBox(*box).back(), '\n');
+}
+
+// A group box is a frame with its label; a box without sizes fits its
+// items; one wider than the terminal is clipped to 80 columns.
+TEST(DialogDrawing, GroupBoxesDefaultsAndClipping)
+{
+    Definition grouped({
+        {"", "", "", "", "", "R&&D", ""},
+        {"14", "5", "10", "180", "40", "&Input", ""},
+        {"5", "15", "20", "", "", "&Data", ""},
+        {"10", "60", "20", "", "", "", "R1C1:R5C1"},
+        {"13", "15", "60", "", "", "&Sorted", "TRUE"},
+        {"1", "", "", "", "", "", ""},
+    });
+    auto box = Read(grouped);
+    ASSERT_TRUE(box.has_value());
+    const std::vector<std::string> expected = {
+        "+- R&D --------------------------------+",
+        "|                                      |",
+        "| +- Input --------------------------+ |",
+        "| | Data     [R1C1:R5C1         ]    | |",
+        "| |                                  | |",
+        "| +----------------------------------+ |",
+        "|                                      |",
+        "|   [X] Sorted                         |",
+        "| [ OK ]                               |",
+        "|                                      |",
+        "+--------------------------------------+",
+    };
+    EXPECT_EQ(LinesOf(host::DrawDialogBox(*box)), expected);
+
+    Definition wide({
+        {"", "", "", "600", "30", "Wide", ""},
+        {"5", "350", "10", "", "", "far right", ""},
+        {"6", "0", "", "900", "", "", "long entry"},
+    });
+    box = Read(wide);
+    ASSERT_TRUE(box.has_value());
+    std::vector<std::string> lines = LinesOf(host::DrawDialogBox(*box));
+    ASSERT_EQ(lines.size(), 5u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.size(), 80u) << line;
+    EXPECT_EQ(lines[2].substr(70), " far righ|") << "cut at the frame";
+    EXPECT_EQ(lines[3].substr(0, 12), "|[long entry") << "the edit box on the line below";
+    EXPECT_EQ(lines[3].back(), '|');
+}
+
+// The host draws each box it shows before the action is applied: Cancel
+// too, and with the initial texts, not the typed ones.
+TEST_F(DialogTest, EachBoxShownIsDrawnBeforeTheAction)
+{
+    std::vector<std::string> drawings;
+    host.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
+    Definition box(FitBox);
+    XLOPER result;
+    ASSERT_EQ(Show(box, Ok({{2, "B1:B9"}}), result), xlretSuccess);
+    Free(result);
+    ASSERT_EQ(Show(box, DialogAction{false, {}}, result), xlretSuccess);
+    EXPECT_EQ(Show(box, Ok({{1, "x"}}), result), xlretFailed);
+    ASSERT_EQ(drawings.size(), 3u) << "a refused action is drawn too";
+    EXPECT_NE(drawings[0].find("[$A$1:$A$5         ]"), std::string::npos) << drawings[0];
+    EXPECT_EQ(drawings[0].find("B1:B9"), std::string::npos);
+    EXPECT_EQ(drawings[1], drawings[0]);
+
+    Definition broken({{"", "", "", "", "", "Title", ""}});
+    EXPECT_EQ(Call(xlfDialogBox, result, {&broken.value}), xlretFailed);
+    EXPECT_EQ(drawings.size(), 3u) << "a definition that is not well formed is not shown";
 }
 
 }  // namespace
