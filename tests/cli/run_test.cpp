@@ -74,6 +74,40 @@ TEST_F(RunScript, TheTranscriptShowsEachStep)
                        "Checked NOTES!$E$4: as expected.\n");
 }
 
+TEST_F(RunScript, CommandsShowTheirDialogBoxesAndWhatTheyWrote)
+{
+    CommandRun run = Run("open\n"
+                         "new M\n"
+                         "set A1 2,1;1,2\n"
+                         "select A1:B2\n"
+                         "dialog ok 4=D1\n"
+                         "run fDiagonalize\n"
+                         "run fDiagonalize\n"
+                         "dialog ok 3=D1\n"
+                         "run fDiagonalize\n"
+                         "select A1\n"
+                         "dialog ok\n"
+                         "run fdiagonalize\n"
+                         "expect D1:E3 0.7071067811865476,0.7071067811865476;0.7071067811865476,-0.7071067811865476;"
+                         "3.0000000000000004,1.0000000000000002\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, 0);
+    // Each box as the host draws it, what the user did in it, then what the
+    // command did.
+    for (const char* shown : {
+             "Selected M!$A$1:$B$2.\nRunning fDiagonalize.\n+- Diagonalize -",
+             "[$A$1:$B$2 ",
+             "+\nOK with row 4 = \"D1\".\nwritten: M!$D$1:$E$3\nfDiagonalize answered TRUE.\n",
+             "+\nCancel (no dialog action was left).\nfDiagonalize answered FALSE.\n",
+             "+\nOK with row 3 = \"D1\".\nzantiq: dialog box \"Diagonalize\": the dialog action types into row 3, item 5, "
+             "which is not an edit box\nfDiagonalize answered FALSE.\n",
+             "+\nOK.\nalert: Single cell referenced in input dialog; Requires reference to 2 or more cells\n"
+             "fdiagonalize answered TRUE.\nChecked M!$D$1:$E$3: as expected.\n",
+         }) {
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\nin\n" << run.out;
+    }
+}
+
 TEST_F(RunScript, FailedExpectationsAreListedAndExitWithOne)
 {
     CommandRun run = Run("new NOTES\n"
