@@ -3,6 +3,7 @@
 #include "cells.h"
 #include "script.h"
 #include "session.h"
+#include "xlcall.h"
 
 #include <cctype>
 #include <cmath>
@@ -316,8 +317,21 @@ private:
             return Fail(step.text + " is a worksheet function, not a command (\"call " + step.text +
                         " ARG...\" calls it)");
         out_ << "Running " << step.text << ".\n";
+        std::size_t callsBefore = host_.Calls().size();
+        std::size_t actionsBefore = shownDialogs_;
         host::Value answer = host_.RunCommand(step.text);
         out_ << step.text << " answered " << Answer(answer) << ".\n";
+        // A dialog action the host refused (typing where the box has no edit
+        // box, say) is a mistake of the script, not a user's choice.
+        const std::vector<host::CallRecord>& calls = host_.Calls();
+        for (std::size_t i = std::min(callsBefore, calls.size()); i < calls.size(); ++i) {
+            if (calls[i].function != xlfDialogBox || calls[i].code == xlretSuccess)
+                continue;
+            std::string problem = "the host refused the dialog box: " + calls[i].why;
+            if (shownDialogs_ > actionsBefore)
+                problem += " (the dialog action of line " + std::to_string(queued_[shownDialogs_ - 1]->line) + ")";
+            return Fail(problem);
+        }
         return true;
     }
 

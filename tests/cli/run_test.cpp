@@ -83,8 +83,6 @@ TEST_F(RunScript, CommandsShowTheirDialogBoxesAndWhatTheyWrote)
                          "dialog ok 4=D1\n"
                          "run fDiagonalize\n"
                          "run fDiagonalize\n"
-                         "dialog ok 3=D1\n"
-                         "run fDiagonalize\n"
                          "select A1\n"
                          "dialog ok\n"
                          "run fdiagonalize\n"
@@ -99,8 +97,6 @@ TEST_F(RunScript, CommandsShowTheirDialogBoxesAndWhatTheyWrote)
              "[$A$1:$B$2 ",
              "+\nOK with row 4 = \"D1\".\nwritten: M!$D$1:$E$3\nfDiagonalize answered TRUE.\n",
              "+\nCancel (no dialog action was left).\nfDiagonalize answered FALSE.\n",
-             "+\nOK with row 3 = \"D1\".\nzantiq: dialog box \"Diagonalize\": the dialog action types into row 3, item 5, "
-             "which is not an edit box\nfDiagonalize answered FALSE.\n",
              "+\nOK.\nalert: Single cell referenced in input dialog; Requires reference to 2 or more cells\n"
              "fdiagonalize answered TRUE.\nChecked M!$D$1:$E$3: as expected.\n",
          }) {
@@ -189,6 +185,14 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         {"open\nrun fNoSuchCommand\n", ":2: no command is registered as fNoSuchCommand\n", ""},
         {"open\nrun Diagonalize\n",
          ":2: Diagonalize is a worksheet function, not a command (\"call Diagonalize ARG...\" calls it)\n", ""},
+        // The host refuses to type where a box has no edit box.
+        {"open\nnew M\nset A1 1,2;2,1\nselect A1:B2\ndialog ok 3=D1\nrun fDiagonalize\nsay not reached\n",
+         ":6: the host refused the dialog box: the dialog action types into row 3, item 5, which is not an edit box "
+         "(the dialog action of line 5)\n",
+         "Opened a new document M, $A$1 selected.\nTyped into M!$A$1:$B$2.\nSelected M!$A$1:$B$2.\n"
+         "Running fDiagonalize.\n@DRAWING@OK with row 3 = \"D1\".\n"
+         "zantiq: dialog box \"Diagonalize\": the dialog action types into row 3, item 5, which is not an edit box\n"
+         "fDiagonalize answered FALSE.\n"},
         // A dialog action that no dialog box took is reported at the end.
         {"dialog ok 3=A1\ndialog cancel\nsay done\n",
          ":1: no dialog box was shown for \"dialog ok 3=A1\"\n@:2: no dialog box was shown for \"dialog cancel\"\n",
@@ -204,7 +208,16 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@', at + path_.size()))
             err.replace(at, 1, path_);
         EXPECT_EQ(run.err, err) << c.script;
-        EXPECT_EQ(run.out, c.out) << c.script;
+        // The box itself is the host's drawing.
+        std::size_t drawing = c.out.find("@DRAWING@");
+        std::string out = c.out;
+        if (drawing != std::string::npos) {
+            std::size_t from = run.out.find("+- ", drawing);
+            std::size_t to = run.out.find("\nOK", from);
+            ASSERT_NE(to, std::string::npos) << run.out;
+            out.replace(drawing, 9, run.out.substr(from, to + 1 - from));
+        }
+        EXPECT_EQ(run.out, out) << c.script;
     }
 }
 
