@@ -530,13 +530,17 @@ std::optional<std::string> DocumentCsv(const host::Document& document)
     std::optional<host::Area> used = document.UsedArea();
     if (!used)
         return std::nullopt;
-    host::Area fromA1 = *used;
-    fromA1.firstRow = 0;
-    fromA1.firstColumn = 0;
-    host::Value cells = document.Range(fromA1);
-    if (!cells.IsArray())
-        cells = host::Value::Array(1, 1, {cells});
-    return FormatCsv(cells);
+    // Cell by cell: a sparse document may reach far.
+    std::string csv;
+    for (std::size_t r = 0; r <= used->lastRow; ++r) {
+        for (std::size_t c = 0; c <= used->lastColumn; ++c) {
+            if (c > 0)
+                csv += ',';
+            csv += FormatCell(document.Cell(r, c));
+        }
+        csv += '\n';
+    }
+    return csv;
 }
 
 }  // namespace zantiq::cli

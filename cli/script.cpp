@@ -13,7 +13,8 @@ namespace zantiq::cli {
 
 namespace {
 
-constexpr std::size_t kMostPrintedCells = 65536;  // a full column
+// The most cells a print shows or one typed value fills: a full column.
+constexpr std::size_t kMostCells = 65536;
 constexpr std::uint16_t kErrorCodes[] = {xlerrNull, xlerrDiv0, xlerrValue, xlerrRef, xlerrName, xlerrNum, xlerrNA};
 
 bool IsBlank(char c)
@@ -107,6 +108,11 @@ bool PlaceValues(Step& step, const std::string& valuesText, std::string& problem
         return true;
     }
     if (rows == 1 && columns == 1) {
+        if (area.Rows() * area.Columns() > kMostCells) {
+            problem = "one value fills at most " + std::to_string(kMostCells) + " cells (a column), not " +
+                      std::to_string(area.Rows() * area.Columns());
+            return false;
+        }
         host::Value one = step.values.cells[0];
         step.values = host::Value::Array(area.Rows(), area.Columns(),
                                          std::vector<host::Value>(area.Rows() * area.Columns(), one));
@@ -256,8 +262,8 @@ bool ReadPrint(const Words& words, Step& step, std::string& problem)
     if (!ReadOneArea(Unquote(words.back()), step, problem))
         return false;
     const host::Area& area = step.reference.areas[0];
-    if (area.Rows() * area.Columns() > kMostPrintedCells) {
-        problem = "print shows at most " + std::to_string(kMostPrintedCells) + " cells (a column), not " +
+    if (area.Rows() * area.Columns() > kMostCells) {
+        problem = "print shows at most " + std::to_string(kMostCells) + " cells (a column), not " +
                   std::to_string(area.Rows() * area.Columns());
         return false;
     }

@@ -177,6 +177,8 @@ TEST(Script, LinesThatCannotBeStepsAreNamed)
         {"set A1:A2,B1 5", "one area only, not several: A1:A2,B1"},
         {"set IV1 1,2", "1 x 2 values from IV1 go beyond the sheet"},
         {"set A65536 1;2", "2 x 1 values from A65536 go beyond the sheet"},
+        {"set A1:B32769 0", "one value fills at most 65536 cells (a column), not 65538"},
+        {"expect A1:IV65536 0", "one value fills at most 65536 cells (a column), not 16777216"},
         {"set A1 1,2;3", "row 2 has 1 value where row 1 has 2"},
         {"set A1 1,2;", "row 2 has 1 value where row 1 has 2"},
         {"set A1 ab\"c\"", "a quote inside a value: put the whole value in quotes (ab\")"},
