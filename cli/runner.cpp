@@ -5,12 +5,10 @@
 #include "session.h"
 #include "xlcall.h"
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <vector>
 
 namespace zantiq::cli {
@@ -39,33 +37,20 @@ std::string Describe(const std::string& argument, const fs::path& folder)
     return beside.string();
 }
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool Matches(const host::Value& cell, const host::Value& expected, double tolerance)
 {
     if (cell.kind != expected.kind)
         return false;
     switch (cell.kind) {
     case host::Value::Kind::Number:
-        return tolerance == 0.0 ? cell.number == expected.number
-                                : std::fabs(cell.number - expected.number) <= tolerance * (1 + std::fabs(expected.number));
+        if (tolerance == 0.0)
+            return cell.number == expected.number;
+        return std::fabs(cell.number - expected.number) <= tolerance * (1 + std::fabs(expected.number));
     case host::Value::Kind::Text: return cell.text == expected.text;
     case host::Value::Kind::Boolean: return cell.boolean == expected.boolean;
     case host::Value::Kind::Error: return cell.error == expected.error;
     default: return true;
     }
-}
-
-std::string Answer(const host::Value& value)
-{
-    if (value.kind == host::Value::Kind::Boolean)
-        return value.boolean ? "TRUE" : "FALSE";
-    return TypedText(value);
 }
 
 class Session {
@@ -240,7 +225,7 @@ private:
             return Fail(error);
         if (!cells.IsArray())
             cells = host::Value::Array(1, 1, {cells});
-        std::string name = Upper(fs::path(step.text).filename().string());
+        std::string name = DocumentNameOf(step.text);
         bool reopened = host_.workbook.Find(name) != nullptr;
         host::Document& document = host_.workbook.Open(name);
         for (std::size_t r = 0; r < cells.rows; ++r)
@@ -320,7 +305,7 @@ private:
         std::size_t callsBefore = host_.Calls().size();
         std::size_t actionsBefore = shownDialogs_;
         host::Value answer = host_.RunCommand(step.text);
-        out_ << step.text << " answered " << Answer(answer) << ".\n";
+        out_ << step.text << " answered " << TypedText(answer) << ".\n";
         // A dialog action the host refused (typing where the box has no edit
         // box, say) is a mistake of the script, not a user's choice.
         const std::vector<host::CallRecord>& calls = host_.Calls();
@@ -387,9 +372,9 @@ private:
                     continue;
                 if (++differing > kListedDifferences)
                     continue;
-                host::Area one{static_cast<std::uint16_t>(area.firstRow + r), static_cast<std::uint16_t>(area.firstRow + r),
-                               static_cast<std::uint8_t>(area.firstColumn + c),
-                               static_cast<std::uint8_t>(area.firstColumn + c)};
+                auto row = static_cast<std::uint16_t>(area.firstRow + r);
+                auto column = static_cast<std::uint8_t>(area.firstColumn + c);
+                host::Area one{row, row, column, column};
                 differences.push_back(host::AreaText(one, true) + " holds " + TypedText(cell) + ", expected " +
                                       TypedText(expected));
             }

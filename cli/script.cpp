@@ -151,7 +151,7 @@ bool ReadOpen(const Words& words, Step& step, std::string& problem)
     if (words.size() != 2)
         return false;
     step.text = Unquote(words[1]);
-    std::string name = Upper(std::filesystem::path(step.text).filename().string());
+    std::string name = DocumentNameOf(step.text);
     if (!UsableDocumentName(name)) {
         problem = "\"" + name + "\" cannot name a document (references could not name it)";
         return false;
@@ -434,6 +434,11 @@ std::string TypedText(const host::Value& value)
     case host::Value::Kind::Array: return "an array";
     }
     return "";
+}
+
+std::string DocumentNameOf(const std::string& file)
+{
+    return Upper(std::filesystem::path(file).filename().string());
 }
 
 bool ParseStep(const std::string& line, Step& step, std::string& problem)

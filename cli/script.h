@@ -89,7 +89,11 @@ std::string Unquote(const std::string& word);
 // the same number of cells.  False with `problem` set.
 bool ParseTypedValues(const std::string& text, host::Value& values, std::string& problem);
 
-// A value as a script writes it: 2.5, TRUE, #N/A, "text"; empty cells as "".
+// A value as a script writes it: 2.5, TRUE, #N/A, "text"; an empty cell as
+// the word empty.
 std::string TypedText(const host::Value& value);
+
+// The name of the document "open FILE" opens: the file's name in upper case.
+std::string DocumentNameOf(const std::string& file);
 
 }  // namespace zantiq::cli

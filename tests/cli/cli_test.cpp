@@ -72,7 +72,8 @@ TEST(Cli, TourRunsToTheEnd)
         EXPECT_NE(run.out.find(ran, shown), std::string::npos) << command;
     }
     EXPECT_NE(run.out.find("\nCancel.\nfSmoothWt answered FALSE.\n"), std::string::npos);
-    EXPECT_NE(run.out.find("\nalert: Single cell referenced in input dialog; Requires reference to 2 or more cells\n"),
+    EXPECT_NE(run.out.find("\nalert: Single cell referenced in input dialog; "
+                           "Requires reference to 2 or more cells\n"),
               std::string::npos);
     EXPECT_EQ(run.err, "");
 }

@@ -105,8 +105,8 @@ TEST(Script, ReferencesAndTypedValuesAreReadAsCells)
         {"set A1 \" padded \"", "", {Cells(0, 0, 0, 0)}, Row({Value::Text(" padded ")})},
         {"set A1 inf,+-2", "", {Cells(0, 0, 0, 1)}, Row({Value::Text("inf"), Value::Text("+-2")})},
         {"expect OUT!D1 1.5,2", "OUT", {Cells(0, 3, 0, 4)}, Row({Value::Number(1.5), Value::Number(2)})},
-        {"expect D1:D2 0 within 1e-9", "", {Cells(0, 3, 1, 3)}, Value::Array(2, 1, {Value::Number(0), Value::Number(0)}),
-         false, 1e-9},
+        {"expect D1:D2 0 within 1e-9", "", {Cells(0, 3, 1, 3)},
+         Value::Array(2, 1, {Value::Number(0), Value::Number(0)}), false, 1e-9},
     };
     for (const Case& c : cases) {
         cli::Step step;
