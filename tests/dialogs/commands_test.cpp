@@ -143,6 +143,52 @@ TEST_F(CommandsTest, CancelEndsEveryCommandWithNothingChanged)
     }
 }
 
+// The texts of the edit boxes of a drawn dialog box, top to bottom: what
+// stands between "[" and "]", the buttons left out.
+std::vector<std::string> EditBoxTexts(const std::string& drawing)
+{
+    std::vector<std::string> texts;
+    for (std::size_t open = drawing.find('['); open != std::string::npos; open = drawing.find('[', open + 1)) {
+        std::size_t close = drawing.find(']', open);
+        if (close == std::string::npos)
+            break;
+        std::string text = drawing.substr(open + 1, close - open - 1);
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (text != "OK" && text != "Cancel" && text != "Help")
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST_F(CommandsTest, EachBoxSuggestsTheSelectionAndTheCellsBeyondIt)
+{
+    struct Case {
+        const char* command;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"fDiagonalize", {"$A$1:$A$5", "$B$1"}},
+        {"fMODensity", {"$A$1:$A$5", "$B$1", "$C$1"}},
+        {"fCubicSplines", {"$A$1:$A$5", "$B$1", "$C$1"}},
+        {"fSmoothWt", {"$A$1:$A$5", "$B$1", "$C$1"}},
+        {"fPolyCurveFit", {"$A$1:$A$5", "$B$1", "2", "$C$1"}},
+        {"fSmoothSg", {"$A$1:$A$5", "2", "0", "$B$1"}},
+        {"fCalcSpline", {"$A$1:$A$5", "$C$1", "$A$1:$A$5", "$G$1"}},
+    };
+    host.workbook.Select({A1("A1:A5")});
+    std::vector<std::string> drawings;
+    host.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        drawings.clear();
+        EXPECT_EQ(host.RunCommand(c.command), Value::Boolean(false)) << "cancelled";
+        ASSERT_EQ(drawings.size(), 1u);
+        EXPECT_EQ(EditBoxTexts(drawings[0]), c.texts) << drawings[0];
+        EXPECT_TRUE(TakeAlerts().empty());
+    }
+}
+
 TEST_F(CommandsTest, WithoutAnActiveSheetNoBoxIsShown)
 {
     ASSERT_TRUE(host.workbook.Close("DATA.CSV"));
