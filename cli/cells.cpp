@@ -277,7 +277,10 @@ std::string FormatCell(const host::Value& value)
     case host::Value::Kind::Boolean: return value.boolean ? "TRUE" : "FALSE";
     case host::Value::Kind::Error: return host::ErrorName(value.error);
     case host::Value::Kind::Text: {
-        if (value.text.find_first_of(",\"\n") == std::string::npos)
+        // Quoted when the reader would otherwise split it or lose its blanks.
+        bool blankEnds = !value.text.empty() && (value.text.front() == ' ' || value.text.front() == '\t' ||
+                                                 value.text.back() == ' ' || value.text.back() == '\t');
+        if (value.text.find_first_of(",\"\n\r") == std::string::npos && !blankEnds)
             return value.text;
         std::string quoted = "\"";
         for (char c : value.text) {
@@ -299,6 +302,11 @@ bool EndsWithIgnoringCase(const std::string& text, std::string_view ending)
 }
 
 }  // namespace
+
+bool ParseNumber(const std::string& text, double& number)
+{
+    return !text.empty() && ReadNumber(text, number);
+}
 
 bool LooksLikePath(const std::string& text)
 {
@@ -469,6 +477,70 @@ std::string FormatCsv(const host::Value& value)
         out += '\n';
     }
     return out;
+}
+
+std::string ColumnLetters(std::size_t column)
+{
+    std::string letters;
+    for (std::size_t rest = column + 1; rest > 0; rest = (rest - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
+    return letters;
+}
+
+std::string FormatSheet(const host::Value& cells, const host::Area& area, bool exact)
+{
+    std::size_t rows = area.Rows();
+    std::size_t columns = area.Columns();
+    std::vector<std::string> texts(rows * columns);
+    std::vector<std::size_t> widths(columns);
+    for (std::size_t c = 0; c < columns; ++c)
+        widths[c] = ColumnLetters(area.firstColumn + c).size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            const host::Value& cell = cells.IsArray() ? cells.At(r, c) : cells;
+            std::string& text = texts[r * columns + c];
+            text = cell.kind == host::Value::Kind::Text ? cell.text
+                   : exact && cell.kind == host::Value::Kind::Number ? FormatNumber(cell.number)
+                                                                      : ReadableCell(cell);
+            widths[c] = std::max(widths[c], text.size());
+        }
+    }
+    std::size_t label = std::to_string(area.lastRow + 1).size();
+    auto pad = [](const std::string& text, std::size_t width, bool right) {
+        std::string blanks(width > text.size() ? width - text.size() : 0, ' ');
+        return right ? blanks + text : text + blanks;
+    };
+    std::string out(label, ' ');
+    for (std::size_t c = 0; c < columns; ++c)
+        out += "  " + pad(ColumnLetters(area.firstColumn + c), widths[c], true);
+    out += '\n';
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::string line = pad(std::to_string(area.firstRow + r + 1), label, true);
+        for (std::size_t c = 0; c < columns; ++c) {
+            const host::Value& cell = cells.IsArray() ? cells.At(r, c) : cells;
+            line += "  " + pad(texts[r * columns + c], widths[c], cell.kind != host::Value::Kind::Text);
+        }
+        out += line.substr(0, line.find_last_not_of(' ') + 1) + '\n';
+    }
+    return out;
+}
+
+std::optional<std::string> DocumentCsv(const host::Document& document)
+{
+    std::optional<host::Area> used = document.UsedArea();
+    if (!used)
+        return std::nullopt;
+    // Cell by cell: a sparse document may reach far.
+    std::string csv;
+    for (std::size_t r = 0; r <= used->lastRow; ++r) {
+        for (std::size_t c = 0; c <= used->lastColumn; ++c) {
+            if (c > 0)
+                csv += ',';
+            csv += FormatCell(document.Cell(r, c));
+        }
+        csv += '\n';
+    }
+    return csv;
 }
 
 }  // namespace zantiq::cli

@@ -10,8 +10,10 @@
 #pragma once
 
 #include "value.h"
+#include "workbook.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,10 @@ namespace zantiq::cli {
 inline constexpr std::size_t kSheetRows = 65536;
 inline constexpr std::size_t kSheetColumns = 256;
 inline constexpr std::size_t kCellCharacters = 32767;
+
+// One finite number and nothing else: at most one sign, then a digit or a
+// decimal point ("+-2", "inf" and "1e999" are not numbers).
+bool ParseNumber(const std::string& text, double& number);
 
 // Whether an argument names a file rather than an inline matrix by its
 // form alone: it holds a path separator or ends in .csv or .txt.
@@ -56,5 +62,18 @@ std::string FormatCsv(const host::Value& value);
 // columns; a long single column is laid out across, eight values a line,
 // each line headed by the row of its first value.
 std::string FormatTable(const host::Value& value);
+
+// A column's letters: 0 is A, 25 Z, 26 AA, 255 IV.
+std::string ColumnLetters(std::size_t column);
+
+// The cells of `area` (an array value of its size) laid out as on a sheet:
+// a line of column letters, then one line a row headed by its number;
+// numbers to six significant digits, or in their shortest exact form when
+// `exact`, right-aligned, texts left-aligned, empty cells blank.
+std::string FormatSheet(const host::Value& cells, const host::Area& area, bool exact);
+
+// A document's cells from A1 to the last row and column in use, as CSV.
+// Nothing when the document is empty.
+std::optional<std::string> DocumentCsv(const host::Document& document);
 
 }  // namespace zantiq::cli

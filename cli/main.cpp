@@ -1,6 +1,7 @@
 // zantiq: the stand-in spreadsheet host on the command line.
 //
 //   zantiq [demo [TOUR]]           run the bundled tour
+//   zantiq run SCRIPT              run a session script and print its transcript
 //   zantiq call FUNCTION ARG...    call a worksheet function of ZANTIQ.XLL
 //   zantiq registrations           list what the add-in registered
 //
@@ -9,7 +10,7 @@
 // during a call.
 #include "cells.h"
 #include "session.h"
-#include "tour.h"
+#include "runner.h"
 
 #include <cstdlib>
 #include <exception>
@@ -31,14 +32,25 @@ constexpr int kExitUsage = 2;
 void PrintUsage(std::ostream& out)
 {
     out << "usage: zantiq [--xll PATH] [--strict] [demo [TOUR]]\n"
+           "       zantiq [--xll PATH] [--strict] run SCRIPT\n"
            "       zantiq [--xll PATH] [--strict] call FUNCTION ARG...\n"
            "       zantiq [--xll PATH] [--strict] registrations\n"
            "Options go before the command, in any order:\n"
            "  --xll PATH  the add-in file (else $ZANTIQ_XLL, else ZANTIQ.XLL beside zantiq)\n"
            "  --strict    the host refuses what the real host refuses during a call\n"
+           "demo runs the bundled tour; run runs a session script and prints its\n"
+           "transcript.  A script holds one step a line (the README tells each):\n"
+           "  say TEXT | open | registrations | call FUNCTION ARG...\n"
+           "  open FILE.csv | new NAME | activate NAME | select REF[,REF...]\n"
+           "  set REF VALUES | protect | unprotect\n"
+           "  dialog ok [ROW=TEXT...] | dialog cancel | run COMMAND\n"
+           "  print [exact] REF | save NAME FILE.csv | expect REF VALUES [within TOL]\n"
+           "Exit code of run: 0, 1 when an expect step failed, 2 when a step could not\n"
+           "run.\n"
            "An ARG is a CSV file (one row a line), an inline matrix such as \"2,1;1,2\",\n"
-           "or a number.  The answer is printed as CSV; alerts go to standard error.\n"
-           "Exit code: 0 an array answer, 1 an error answer, 2 the command could not run.\n";
+           "or a number.  call prints the answer as CSV; alerts go to standard error.\n"
+           "Exit code of call: 0 an array answer, 1 an error answer, 2 the command could\n"
+           "not run.\n";
 }
 
 int UsageError(const std::string& problem)
@@ -93,7 +105,12 @@ int Run(const std::vector<std::string>& words)
         std::string tour = command.size() == 2 ? command[1] : ZANTIQ_TOUR;
         if (const char* fromEnvironment = std::getenv("ZANTIQ_TOUR"); command.size() < 2 && fromEnvironment)
             tour = fromEnvironment;
-        return zantiq::cli::RunTour(tour, addin, std::cout, std::cerr, strict);
+        return zantiq::cli::RunScript(tour, {addin, strict, "tour"}, std::cout, std::cerr);
+    }
+    if (command[0] == "run") {
+        if (command.size() != 2)
+            return UsageError("run takes one SCRIPT");
+        return zantiq::cli::RunScript(command[1], {addin, strict, "script"}, std::cout, std::cerr);
     }
     if (command[0] == "call") {
         if (command.size() < 2)

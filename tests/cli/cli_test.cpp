@@ -62,6 +62,19 @@ TEST(Cli, TourRunsToTheEnd)
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("=Diagonalize(butadiene.csv)"), std::string::npos);
     EXPECT_NE(run.out.find("Diagonalize    RK    Diagonalize"), std::string::npos);
+    // Every command with its box and its output, one cancelled and one alert.
+    for (const char* command : {"fDiagonalize", "fMODensity", "fPolyCurvefit", "fCubicSplines", "fCalcSpline",
+                                "fSmoothSg", "fSmoothWt"}) {
+        std::string ran = std::string(command) + " answered TRUE.\n";
+        std::size_t shown = run.out.find("Running " + std::string(command) + ".\n+- ");
+        EXPECT_NE(shown, std::string::npos) << command;
+        EXPECT_NE(run.out.find("\nwritten: ", shown), std::string::npos) << command;
+        EXPECT_NE(run.out.find(ran, shown), std::string::npos) << command;
+    }
+    EXPECT_NE(run.out.find("\nCancel.\nfSmoothWt answered FALSE.\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\nalert: Single cell referenced in input dialog; "
+                           "Requires reference to 2 or more cells\n"),
+              std::string::npos);
     EXPECT_EQ(run.err, "");
 }
 

@@ -226,7 +226,8 @@ TEST_F(ArgumentFiles, TourArgumentsNameTheTourFolderFiles)
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.out.find("=Diagonalize(matrix.csv)\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("0.707107"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err, "zantiq: cannot read " + (folder_ / "missing.csv").string() + ": no such file or directory\n");
+    EXPECT_EQ(run.err,
+              tour + ":3: cannot read " + (folder_ / "missing.csv").string() + ": no such file or directory\n");
 }
 
 }  // namespace

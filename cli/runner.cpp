@@ -1,0 +1,459 @@
+#include "runner.h"
+
+#include "cells.h"
+#include "script.h"
+#include "session.h"
+#include "xlcall.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <vector>
+
+namespace zantiq::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Differences an expect step lists before it only counts the rest.
+constexpr std::size_t kListedDifferences = 10;
+
+// A call's argument names a file of the script's folder when there is one
+// there, else a file of the working folder; one that looks like a path but
+// names nothing is looked for in the script's folder, and the message
+// names it so.
+std::string Describe(const std::string& argument, const fs::path& folder)
+{
+    std::error_code status;
+    fs::path beside = folder / argument;
+    if (folder.empty() || fs::path(argument).is_absolute())
+        return argument;
+    if (fs::exists(beside, status))
+        return beside.string();
+    if (fs::exists(argument, status) || !LooksLikePath(argument))
+        return argument;
+    return beside.string();
+}
+
+bool Matches(const host::Value& cell, const host::Value& expected, double tolerance)
+{
+    if (cell.kind != expected.kind)
+        return false;
+    switch (cell.kind) {
+    case host::Value::Kind::Number:
+        if (tolerance == 0.0)
+            return cell.number == expected.number;
+        return std::fabs(cell.number - expected.number) <= tolerance * (1 + std::fabs(expected.number));
+    case host::Value::Kind::Text: return cell.text == expected.text;
+    case host::Value::Kind::Boolean: return cell.boolean == expected.boolean;
+    case host::Value::Kind::Error: return cell.error == expected.error;
+    default: return true;
+    }
+}
+
+class Session {
+public:
+    Session(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors)
+        : path_(path), options_(options), out_(out), errors_(errors), folder_(fs::path(path).parent_path())
+    {
+    }
+
+    int Run()
+    {
+        if (!Read())
+            return kScriptError;
+        host_.strict = options_.strict;
+        host_.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
+        host_.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
+        for (const Step& step : steps_) {
+            if (!Take(step)) {
+                out_.flush();
+                errors_ << path_ << ':' << step.line << ": " << problem_ << '\n';
+                return kScriptError;
+            }
+        }
+        out_.flush();
+        // The actions still queued are the last ones queued.
+        std::size_t unused = host_.dialogActions.size();
+        for (std::size_t i = queued_.size() - std::min(unused, queued_.size()); i < queued_.size(); ++i)
+            errors_ << path_ << ':' << queued_[i]->line << ": no dialog box was shown for \"" << queued_[i]->source
+                    << "\"\n";
+        if (unused > 0)
+            return kScriptError;
+        if (failedChecks_ > 0) {
+            errors_ << path_ << ": " << failedChecks_ << " of " << checks_ << " expect steps failed\n";
+            return kScriptExpectationFailed;
+        }
+        return kScriptPassed;
+    }
+
+private:
+    // Reads every line into a step; false after printing the first line
+    // that cannot be one.
+    bool Read()
+    {
+        std::string reason;
+        if (!IsReadableFile(path_, reason))
+            return CannotRead(reason);
+        std::ifstream script(path_, std::ios::binary);
+        if (!script)
+            return CannotRead("it cannot be opened");
+        if (script.peek() == std::ifstream::traits_type::eof())
+            return CannotRead("the file is empty");
+        std::string line;
+        std::size_t number = 0;
+        std::size_t addinLine = 0;
+        while (std::getline(script, line)) {
+            ++number;
+            if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+                line.erase(0, 3);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            Step step;
+            std::string problem;
+            if (!ParseStep(line, step, problem))
+                return Mistake(number, problem);
+            step.line = number;
+            bool needsAddin = step.verb == Verb::Registrations || step.verb == Verb::Call || step.verb == Verb::Run;
+            if (needsAddin && addinLine == 0)
+                return Mistake(number, "the add-in is not open yet (\"open\" opens it)");
+            if (step.verb == Verb::OpenAddin && addinLine != 0)
+                return Mistake(number, "the add-in is open already (line " + std::to_string(addinLine) + ")");
+            if (step.verb == Verb::OpenAddin)
+                addinLine = number;
+            steps_.push_back(std::move(step));
+        }
+        if (script.bad())
+            return CannotRead("a read error");
+        return true;
+    }
+
+    bool CannotRead(const std::string& reason)
+    {
+        errors_ << "zantiq: cannot read the " << options_.kind << ' ' << path_ << ": " << reason << '\n';
+        return false;
+    }
+
+    bool Mistake(std::size_t line, const std::string& problem)
+    {
+        errors_ << path_ << ':' << line << ": " << problem << '\n';
+        return false;
+    }
+
+    bool Fail(const std::string& problem)
+    {
+        problem_ = problem;
+        return false;
+    }
+
+    bool Take(const Step& step)
+    {
+        switch (step.verb) {
+        case Verb::Comment: return true;
+        case Verb::Blank: out_ << '\n'; return true;
+        case Verb::Say: out_ << step.text << '\n'; return true;
+        case Verb::OpenAddin: return OpenTheAddin();
+        case Verb::Registrations: PrintRegistrations(host_, out_); return true;
+        case Verb::Call: return Call(step);
+        case Verb::OpenFile: return OpenFile(step);
+        case Verb::New: return New(step);
+        case Verb::Activate: return Activate(step);
+        case Verb::Select: return Select(step);
+        case Verb::Set: return Set(step);
+        case Verb::Protect:
+        case Verb::Unprotect: return Protect(step);
+        case Verb::Dialog:
+            host_.dialogActions.push_back(step.action);
+            queued_.push_back(&step);
+            return true;
+        case Verb::Run: return RunCommand(step);
+        case Verb::Print: return Print(step);
+        case Verb::Save: return Save(step);
+        case Verb::Expect: return Expect(step);
+        }
+        return Fail("a step this runner does not know");
+    }
+
+    bool OpenTheAddin()
+    {
+        out_.flush();
+        if (!OpenAddin(host_, options_.addin, errors_))
+            return Fail("the add-in cannot be opened");
+        // From here on alerts and the host's notes are part of the transcript.
+        host_.onAlert = [this](const host::Alert& alert) { out_ << "alert: " << alert.text << '\n'; };
+        host_.onDiagnostic = [this](const std::string& line) { out_ << "zantiq: " << line << '\n'; };
+        out_ << "Loaded " << host_.LoadedModule()->Path() << " and opened it.\n";
+        return true;
+    }
+
+    bool Call(const Step& step)
+    {
+        const host::Registration* registration = host_.FindRegistration(step.text);
+        if (registration == nullptr)
+            return Fail("no worksheet function is registered as " + step.text);
+        if (registration->macroType == 2)
+            return Fail(step.text + " is a command (\"run " + step.text + "\" runs it)");
+        std::vector<host::Value> arguments;
+        std::string shown;
+        for (const std::string& argument : step.arguments) {
+            host::Value value;
+            std::string error;
+            if (!ParseArgument(Describe(argument, folder_), value, error, arguments.size() + 1))
+                return Fail(error);
+            arguments.push_back(std::move(value));
+            shown += (shown.empty() ? "" : ", ") + argument;
+        }
+        out_ << "=" << step.text << "(" << shown << ")\n";
+        out_ << FormatTable(host_.Call(step.text, arguments));
+        return true;
+    }
+
+    bool OpenFile(const Step& step)
+    {
+        std::string file = step.text;
+        if (!folder_.empty() && !fs::path(file).is_absolute()) {
+            std::error_code status;
+            fs::path beside = folder_ / file;
+            if (fs::exists(beside, status) || !fs::exists(file, status))
+                file = beside.string();
+        }
+        host::Value cells;
+        std::string error;
+        if (!ReadCsvFile(file, cells, error))
+            return Fail(error);
+        if (!cells.IsArray())
+            cells = host::Value::Array(1, 1, {cells});
+        std::string name = DocumentNameOf(step.text);
+        bool reopened = host_.workbook.Find(name) != nullptr;
+        host::Document& document = host_.workbook.Open(name);
+        for (std::size_t r = 0; r < cells.rows; ++r)
+            for (std::size_t c = 0; c < cells.columns; ++c)
+                document.SetCell(r, c, cells.At(r, c));
+        host::Area area{0, static_cast<std::uint16_t>(cells.rows - 1), 0, static_cast<std::uint8_t>(cells.columns - 1)};
+        out_ << (reopened ? "Reopened " : "Opened ") << document.name << " (" << host::AreaText(area, true)
+             << "), " << Selection() << " selected.\n";
+        return true;
+    }
+
+    bool New(const Step& step)
+    {
+        if (host_.workbook.Find(step.text) != nullptr)
+            return Fail(step.text + " is open already");
+        host::Document& document = host_.workbook.Open(step.text);
+        out_ << "Opened a new document " << document.name << ", " << Selection() << " selected.\n";
+        return true;
+    }
+
+    bool Activate(const Step& step)
+    {
+        if (!host_.workbook.Activate(step.text))
+            return Fail("no document " + step.text + " is open");
+        out_ << host_.workbook.Active()->name << " is active, " << Selection() << " selected.\n";
+        return true;
+    }
+
+    bool Select(const Step& step)
+    {
+        host::Document* document = host_.workbook.Active();
+        if (document == nullptr)
+            return Fail("no document is open to select in");
+        const std::string& named = step.reference.documentName;
+        if (!named.empty() && !host::SameTextIgnoringCase(named, document->name))
+            return Fail("the selection is the active document's, and " + named + " is not active (\"activate " +
+                        named + "\")");
+        host_.workbook.Select(step.reference.areas);
+        out_ << "Selected " << host::ReferenceText(step.reference.areas, true, document->name) << ".\n";
+        return true;
+    }
+
+    bool Set(const Step& step)
+    {
+        host::Document* document = Target(step);
+        if (document == nullptr)
+            return false;
+        if (document->isProtected)
+            return Fail(document->name + " is protected (\"unprotect\" first)");
+        const host::Area& area = step.reference.areas[0];
+        for (std::size_t r = 0; r < area.Rows(); ++r)
+            for (std::size_t c = 0; c < area.Columns(); ++c)
+                document->SetCell(area.firstRow + r, area.firstColumn + c, step.values.At(r, c));
+        out_ << "Typed into " << host::ReferenceText({area}, true, document->name) << ".\n";
+        return true;
+    }
+
+    bool Protect(const Step& step)
+    {
+        host::Document* document = host_.workbook.Active();
+        if (document == nullptr)
+            return Fail("no document is open");
+        document->isProtected = step.verb == Verb::Protect;
+        out_ << document->name << (document->isProtected ? " is protected.\n" : " is no longer protected.\n");
+        return true;
+    }
+
+    bool RunCommand(const Step& step)
+    {
+        const host::Registration* registration = host_.FindRegistration(step.text);
+        if (registration == nullptr)
+            return Fail("no command is registered as " + step.text);
+        if (registration->macroType != 2)
+            return Fail(step.text + " is a worksheet function, not a command (\"call " + step.text +
+                        " ARG...\" calls it)");
+        out_ << "Running " << step.text << ".\n";
+        std::size_t callsBefore = host_.Calls().size();
+        std::size_t actionsBefore = shownDialogs_;
+        host::Value answer = host_.RunCommand(step.text);
+        out_ << step.text << " answered " << TypedText(answer) << ".\n";
+        // A dialog action the host refused (typing where the box has no edit
+        // box, say) is a mistake of the script, not a user's choice.
+        const std::vector<host::CallRecord>& calls = host_.Calls();
+        for (std::size_t i = std::min(callsBefore, calls.size()); i < calls.size(); ++i) {
+            if (calls[i].function != xlfDialogBox || calls[i].code == xlretSuccess)
+                continue;
+            std::string problem = "the host refused the dialog box: " + calls[i].why;
+            if (shownDialogs_ > actionsBefore)
+                problem += " (the dialog action of line " + std::to_string(queued_[shownDialogs_ - 1]->line) + ")";
+            return Fail(problem);
+        }
+        return true;
+    }
+
+    bool Print(const Step& step)
+    {
+        host::Document* document = Target(step);
+        if (document == nullptr)
+            return false;
+        const host::Area& area = step.reference.areas[0];
+        out_ << host::ReferenceText({area}, true, document->name) << '\n'
+             << FormatSheet(document->Range(area), area, step.exact);
+        return true;
+    }
+
+    bool Save(const Step& step)
+    {
+        host::Document* document = host_.workbook.Find(step.text);
+        if (document == nullptr)
+            return Fail("no document " + step.text + " is open");
+        std::optional<std::string> csv = DocumentCsv(*document);
+        if (!csv)
+            return Fail(document->name + " is empty: there is nothing to save");
+        host::Value readBack;
+        std::string error;
+        if (!ParseCsv(*csv, document->name, readBack, error))
+            return Fail("saved as CSV, " + document->name + " could not be opened again: " + error);
+        const std::string& file = step.arguments[0];
+        fs::path target = folder_.empty() || fs::path(file).is_absolute() ? fs::path(file) : folder_ / file;
+        std::ofstream saved(target, std::ios::binary | std::ios::trunc);
+        if (!(saved << *csv) || !saved.flush())
+            return Fail("cannot write " + target.string());
+        std::size_t rows = readBack.IsArray() ? readBack.rows : 1;
+        std::size_t columns = readBack.IsArray() ? readBack.columns : 1;
+        host::Area area{0, static_cast<std::uint16_t>(rows - 1), 0, static_cast<std::uint8_t>(columns - 1)};
+        out_ << "Saved " << document->name << " (" << host::AreaText(area, true) << ") as " << file << ".\n";
+        return true;
+    }
+
+    bool Expect(const Step& step)
+    {
+        host::Document* document = Target(step);
+        if (document == nullptr)
+            return false;
+        const host::Area& area = step.reference.areas[0];
+        std::string where = host::ReferenceText({area}, true, document->name);
+        std::vector<std::string> differences;
+        std::size_t differing = 0;
+        for (std::size_t r = 0; r < area.Rows(); ++r) {
+            for (std::size_t c = 0; c < area.Columns(); ++c) {
+                const host::Value& cell = document->Cell(area.firstRow + r, area.firstColumn + c);
+                const host::Value& expected = step.values.At(r, c);
+                if (Matches(cell, expected, step.tolerance))
+                    continue;
+                if (++differing > kListedDifferences)
+                    continue;
+                auto row = static_cast<std::uint16_t>(area.firstRow + r);
+                auto column = static_cast<std::uint8_t>(area.firstColumn + c);
+                host::Area one{row, row, column, column};
+                differences.push_back(host::AreaText(one, true) + " holds " + TypedText(cell) + ", expected " +
+                                      TypedText(expected));
+            }
+        }
+        ++checks_;
+        if (differing == 0) {
+            out_ << "Checked " << where << ": as expected.\n";
+            return true;
+        }
+        ++failedChecks_;
+        out_ << "Checked " << where << ": " << differing << (differing == 1 ? " cell differs.\n" : " cells differ.\n");
+        out_.flush();
+        errors_ << path_ << ':' << step.line << ": " << where << " differs:";
+        for (const std::string& difference : differences)
+            errors_ << "\n  " << difference;
+        if (differing > differences.size())
+            errors_ << "\n  and " << differing - differences.size() << " more";
+        errors_ << '\n';
+        return true;
+    }
+
+    // The document a reference names, else the active one; null after
+    // setting the problem.
+    host::Document* Target(const Step& step)
+    {
+        const std::string& named = step.reference.documentName;
+        host::Document* document = named.empty() ? host_.workbook.Active() : host_.workbook.Find(named);
+        if (document == nullptr)
+            Fail(named.empty() ? "no document is open" : "no document " + named + " is open");
+        return document;
+    }
+
+    std::string Selection() const
+    {
+        return host::ReferenceText(host_.workbook.Selection(), true);
+    }
+
+    void ShowDialog(const std::string& drawing)
+    {
+        out_ << drawing;
+        if (!drawing.empty() && drawing.back() != '\n')
+            out_ << '\n';
+        // Each dialog box takes the oldest action left; with none the host cancels.
+        if (shownDialogs_ >= queued_.size()) {
+            out_ << "Cancel (no dialog action was left).\n";
+            return;
+        }
+        const host::DialogAction& action = queued_[shownDialogs_++]->action;
+        if (!action.ok) {
+            out_ << "Cancel.\n";
+            return;
+        }
+        out_ << "OK";
+        for (std::size_t i = 0; i < action.entries.size(); ++i)
+            out_ << (i == 0 ? " with row " : ", row ") << action.entries[i].first << " = "
+                 << TypedText(host::Value::Text(action.entries[i].second));
+        out_ << ".\n";
+    }
+
+    std::string path_;
+    ScriptOptions options_;
+    std::ostream& out_;
+    std::ostream& errors_;
+    fs::path folder_;
+    std::vector<Step> steps_;
+    host::Host host_;
+    std::vector<const Step*> queued_;  // the dialog steps run, oldest first
+    std::size_t shownDialogs_ = 0;     // of them, those a dialog box took
+    std::size_t checks_ = 0;
+    std::size_t failedChecks_ = 0;
+    std::string problem_;
+};
+
+}  // namespace
+
+int RunScript(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors)
+{
+    Session session(path, options, out, errors);
+    return session.Run();
+}
+
+}  // namespace zantiq::cli

@@ -1,0 +1,485 @@
+#include "script.h"
+
+#include "cells.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <utility>
+
+namespace zantiq::cli {
+
+namespace {
+
+// The most cells a print shows or one typed value fills: a full column.
+constexpr std::size_t kMostCells = 65536;
+constexpr std::uint16_t kErrorCodes[] = {xlerrNull, xlerrDiv0, xlerrValue, xlerrRef, xlerrName, xlerrNum, xlerrNA};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& text)
+{
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// One unquoted field as typed into a cell.
+host::Value TypedCell(const std::string& raw)
+{
+    std::string text = Trim(raw);
+    if (text.empty())
+        return host::Value::Empty();
+    double number = 0.0;
+    if (ParseNumber(text, number))
+        return host::Value::Number(number);
+    std::string upper = Upper(text);
+    if (upper == "TRUE" || upper == "FALSE")
+        return host::Value::Boolean(upper == "TRUE");
+    for (std::uint16_t code : kErrorCodes) {
+        if (upper == host::ErrorName(code))
+            return host::Value::Error(code);
+    }
+    return host::Value::Text(text);
+}
+
+// A document name must read back from a reference's prefix.
+bool UsableDocumentName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    std::optional<host::ParsedReference> parsed = host::ParseReference(name + "!A1", true);
+    return parsed && host::SameTextIgnoringCase(parsed->documentName, name);
+}
+
+bool ReadReference(const std::string& text, Step& step, std::string& problem)
+{
+    std::optional<host::ParsedReference> parsed = host::ParseReference(text, true);
+    if (!parsed || parsed->areas.empty()) {
+        problem = "not a reference in A1 style: " + text;
+        return false;
+    }
+    step.reference = std::move(*parsed);
+    step.referenceText = text;
+    return true;
+}
+
+bool ReadOneArea(const std::string& text, Step& step, std::string& problem)
+{
+    if (!ReadReference(text, step, problem))
+        return false;
+    if (step.reference.areas.size() != 1) {
+        problem = "one area only, not several: " + text;
+        return false;
+    }
+    return true;
+}
+
+// Where VALUES go: a single cell is their top-left corner, an area takes
+// them when they are its size, or one value for every cell.
+bool PlaceValues(Step& step, const std::string& valuesText, std::string& problem)
+{
+    if (!ParseTypedValues(valuesText, step.values, problem))
+        return false;
+    host::Area& area = step.reference.areas[0];
+    std::size_t rows = step.values.rows;
+    std::size_t columns = step.values.columns;
+    if (area.Rows() == 1 && area.Columns() == 1) {
+        if (area.firstRow + rows > host::kSheetRows || area.firstColumn + columns > host::kSheetColumns) {
+            problem = std::to_string(rows) + " x " + std::to_string(columns) + " values from " + step.referenceText +
+                      " go beyond the sheet";
+            return false;
+        }
+        area.lastRow = static_cast<std::uint16_t>(area.firstRow + rows - 1);
+        area.lastColumn = static_cast<std::uint8_t>(area.firstColumn + columns - 1);
+        return true;
+    }
+    if (rows == 1 && columns == 1) {
+        if (area.Rows() * area.Columns() > kMostCells) {
+            problem = "one value fills at most " + std::to_string(kMostCells) + " cells (a column), not " +
+                      std::to_string(area.Rows() * area.Columns());
+            return false;
+        }
+        host::Value one = step.values.cells[0];
+        step.values = host::Value::Array(area.Rows(), area.Columns(),
+                                         std::vector<host::Value>(area.Rows() * area.Columns(), one));
+        return true;
+    }
+    if (rows != area.Rows() || columns != area.Columns()) {
+        problem = step.referenceText + " has " + std::to_string(area.Rows()) + " x " +
+                  std::to_string(area.Columns()) + " cells, the values " + std::to_string(rows) + " x " +
+                  std::to_string(columns);
+        return false;
+    }
+    return true;
+}
+
+using Words = std::vector<std::string>;
+using Reader = bool (*)(const Words& words, Step& step, std::string& problem);
+
+struct VerbRow {
+    const char* name;
+    Verb verb;
+    const char* usage;
+    Reader read;
+};
+
+bool ReadNothing(const Words& words, Step&, std::string&)
+{
+    return words.size() == 1;
+}
+
+bool ReadOpen(const Words& words, Step& step, std::string& problem)
+{
+    if (words.size() == 1) {
+        step.verb = Verb::OpenAddin;
+        return true;
+    }
+    if (words.size() != 2)
+        return false;
+    step.text = Unquote(words[1]);
+    std::string name = DocumentNameOf(step.text);
+    if (!UsableDocumentName(name)) {
+        problem = "\"" + name + "\" cannot name a document (references could not name it)";
+        return false;
+    }
+    return true;
+}
+
+bool ReadCall(const Words& words, Step& step, std::string&)
+{
+    if (words.size() < 2)
+        return false;
+    step.text = Unquote(words[1]);
+    for (std::size_t i = 2; i < words.size(); ++i)
+        step.arguments.push_back(Unquote(words[i]));
+    return true;
+}
+
+bool ReadName(const Words& words, Step& step, std::string& problem)
+{
+    if (words.size() != 2)
+        return false;
+    step.text = Unquote(words[1]);
+    if (step.verb == Verb::New && !UsableDocumentName(step.text)) {
+        problem = "\"" + step.text + "\" cannot name a document (references could not name it)";
+        return false;
+    }
+    return !step.text.empty();
+}
+
+bool ReadSelect(const Words& words, Step& step, std::string& problem)
+{
+    if (words.size() < 2)
+        return false;
+    // "A1:A10, C1:C5" as well as "A1:A10,C1:C5".
+    std::string text = Unquote(words[1]);
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        std::string next = Unquote(words[i]);
+        if (!text.ends_with(',') && !next.starts_with(',')) {
+            problem = "areas are joined by commas: " + text + ", " + next;
+            return false;
+        }
+        text += next;
+    }
+    return ReadReference(text, step, problem);
+}
+
+bool ReadSet(const Words& words, Step& step, std::string& problem)
+{
+    if (words.size() != 3)
+        return false;
+    return ReadOneArea(Unquote(words[1]), step, problem) && PlaceValues(step, words[2], problem);
+}
+
+bool ReadExpect(const Words& words, Step& step, std::string& problem)
+{
+    if (words.size() != 3 && !(words.size() == 5 && words[3] == "within"))
+        return false;
+    if (!ReadOneArea(Unquote(words[1]), step, problem) || !PlaceValues(step, words[2], problem))
+        return false;
+    if (words.size() == 5 && !(ParseNumber(words[4], step.tolerance) && step.tolerance >= 0)) {
+        problem = "the tolerance is not a number of 0 or more: " + words[4];
+        return false;
+    }
+    return true;
+}
+
+bool ReadDialog(const Words& words, Step& step, std::string& problem)
+{
+    if (words.size() < 2 || (words[1] != "ok" && words[1] != "cancel"))
+        return false;
+    step.action.ok = words[1] == "ok";
+    if (!step.action.ok)
+        return words.size() == 2;
+    std::set<int> rows;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        std::size_t equals = word.find('=');
+        std::size_t digits = std::min(equals, word.size());
+        if (equals == std::string::npos || digits == 0 || digits > 5 ||
+            !std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(digits),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            problem = "an entry is ROW=TEXT, ROW a row of the dialog's definition: " + word;
+            return false;
+        }
+        int row = std::stoi(word.substr(0, digits));
+        if (!rows.insert(row).second) {
+            problem = "row " + std::to_string(row) + " is typed into twice";
+            return false;
+        }
+        step.action.entries.emplace_back(row, Unquote(word.substr(equals + 1)));
+    }
+    return true;
+}
+
+bool ReadRun(const Words& words, Step& step, std::string&)
+{
+    if (words.size() != 2)
+        return false;
+    step.text = Unquote(words[1]);
+    return true;
+}
+
+bool ReadPrint(const Words& words, Step& step, std::string& problem)
+{
+    step.exact = words.size() == 3 && words[1] == "exact";
+    if (words.size() != (step.exact ? 3u : 2u))
+        return false;
+    if (!ReadOneArea(Unquote(words.back()), step, problem))
+        return false;
+    const host::Area& area = step.reference.areas[0];
+    if (area.Rows() * area.Columns() > kMostCells) {
+        problem = "print shows at most " + std::to_string(kMostCells) + " cells (a column), not " +
+                  std::to_string(area.Rows() * area.Columns());
+        return false;
+    }
+    return true;
+}
+
+bool ReadSave(const Words& words, Step& step, std::string&)
+{
+    if (words.size() != 3)
+        return false;
+    step.text = Unquote(words[1]);
+    step.arguments = {Unquote(words[2])};
+    return true;
+}
+
+const VerbRow kVerbs[] = {
+    {"open", Verb::OpenFile, "open, or open FILE.csv", ReadOpen},
+    {"registrations", Verb::Registrations, "registrations", ReadNothing},
+    {"call", Verb::Call, "call FUNCTION ARG...", ReadCall},
+    {"new", Verb::New, "new NAME", ReadName},
+    {"activate", Verb::Activate, "activate NAME", ReadName},
+    {"select", Verb::Select, "select REF[,REF...]", ReadSelect},
+    {"set", Verb::Set, "set REF VALUES", ReadSet},
+    {"protect", Verb::Protect, "protect", ReadNothing},
+    {"unprotect", Verb::Unprotect, "unprotect", ReadNothing},
+    {"dialog", Verb::Dialog, "dialog ok [ROW=TEXT...], or dialog cancel", ReadDialog},
+    {"run", Verb::Run, "run COMMAND", ReadRun},
+    {"print", Verb::Print, "print [exact] REF", ReadPrint},
+    {"save", Verb::Save, "save NAME FILE.csv", ReadSave},
+    {"expect", Verb::Expect, "expect REF VALUES [within TOL]", ReadExpect},
+};
+
+}  // namespace
+
+bool SplitWords(const std::string& line, std::vector<std::string>& words)
+{
+    words.clear();
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (IsBlank(c) && !quoted) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        word += c;
+        inWord = true;
+    }
+    if (inWord)
+        words.push_back(word);
+    return !quoted;
+}
+
+std::string Unquote(const std::string& word)
+{
+    std::string text;
+    bool quoted = false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '"') {
+            text += word[i];
+        } else if (quoted && i + 1 < word.size() && word[i + 1] == '"') {
+            text += '"';
+            ++i;
+        } else {
+            quoted = !quoted;
+        }
+    }
+    return text;
+}
+
+bool ParseTypedValues(const std::string& text, host::Value& values, std::string& problem)
+{
+    std::vector<host::Value> cells;
+    std::size_t columns = 0;
+    std::size_t rows = 0;
+    std::size_t rowCells = 0;
+    std::string field;
+    bool quoted = false;       // the field began with a quote
+    bool inQuotes = false;
+    bool afterQuotes = false;  // its closing quote has been read
+    auto endField = [&]() {
+        if (quoted)
+            cells.push_back(field.empty() ? host::Value::Empty() : host::Value::Text(field));
+        else
+            cells.push_back(TypedCell(field));
+        field.clear();
+        quoted = inQuotes = afterQuotes = false;
+        ++rowCells;
+    };
+    auto endRow = [&]() {
+        endField();
+        ++rows;
+        if (rows == 1) {
+            columns = rowCells;
+        } else if (rowCells != columns) {
+            problem = "row " + std::to_string(rows) + " has " + std::to_string(rowCells) + " value" +
+                      (rowCells == 1 ? "" : "s") + " where row 1 has " + std::to_string(columns);
+            return false;
+        }
+        if (rows > host::kSheetRows || columns > host::kSheetColumns) {
+            problem = "more values than a sheet holds";
+            return false;
+        }
+        rowCells = 0;
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inQuotes) {
+            if (c != '"') {
+                field += c;
+            } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else {
+                inQuotes = false;
+                afterQuotes = true;
+            }
+        } else if (c == ',') {
+            endField();
+        } else if (c == ';') {
+            if (!endRow())
+                return false;
+        } else if (afterQuotes) {
+            if (!IsBlank(c)) {
+                problem = "text after the closing quote of \"" + field + "\"";
+                return false;
+            }
+        } else if (c == '"') {
+            if (!Trim(field).empty()) {
+                problem = "a quote inside a value: put the whole value in quotes (" + field + "\")";
+                return false;
+            }
+            field.clear();
+            quoted = inQuotes = true;
+        } else {
+            field += c;
+        }
+    }
+    if (inQuotes) {
+        problem = "a quoted value that is never closed";
+        return false;
+    }
+    if (!endRow())
+        return false;
+    values = host::Value::Array(rows, columns, std::move(cells));
+    return true;
+}
+
+std::string TypedText(const host::Value& value)
+{
+    switch (value.kind) {
+    case host::Value::Kind::Empty: return "empty";
+    case host::Value::Kind::Number: return FormatNumber(value.number);
+    case host::Value::Kind::Boolean: return value.boolean ? "TRUE" : "FALSE";
+    case host::Value::Kind::Error: return host::ErrorName(value.error);
+    case host::Value::Kind::Text: {
+        std::string quoted = "\"";
+        for (char c : value.text)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return quoted + "\"";
+    }
+    case host::Value::Kind::Array: return "an array";
+    }
+    return "";
+}
+
+std::string DocumentNameOf(const std::string& file)
+{
+    return Upper(std::filesystem::path(file).filename().string());
+}
+
+bool ParseStep(const std::string& line, Step& step, std::string& problem)
+{
+    step = Step();
+    step.source = line;
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        step.verb = Verb::Blank;
+        return true;
+    }
+    if (line[first] == '#') {
+        step.verb = Verb::Comment;
+        return true;
+    }
+    // Narration is taken as written, quotes and all.
+    std::size_t end = line.find_first_of(" \t", first);
+    if (line.compare(first, end == std::string::npos ? std::string::npos : end - first, "say") == 0) {
+        step.verb = Verb::Say;
+        step.text = end == std::string::npos ? "" : line.substr(end + 1);
+        return true;
+    }
+    std::vector<std::string> words;
+    if (!SplitWords(line, words)) {
+        problem = "a quote that is never closed";
+        return false;
+    }
+    for (const VerbRow& row : kVerbs) {
+        if (words[0] != row.name)
+            continue;
+        step.verb = row.verb;
+        problem.clear();
+        if (row.read(words, step, problem))
+            return true;
+        if (problem.empty())
+            problem = std::string("usage: ") + row.usage;
+        return false;
+    }
+    problem = "unknown step \"" + words[0] + "\" (steps: say, ";
+    for (const VerbRow& row : kVerbs)
+        problem += std::string(row.name) + (&row == &kVerbs[std::size(kVerbs) - 1] ? ")" : ", ");
+    return false;
+}
+
+}  // namespace zantiq::cli

@@ -1,0 +1,99 @@
+// Session scripts: what a user does in the stand-in host, one step a line,
+// read by "zantiq run" and "zantiq demo".  This file reads the lines into
+// steps; runner.cpp carries them out.
+//
+//   # ...                     a comment (the first character that is not a blank)
+//   (an empty line)           an empty line of the transcript
+//   say TEXT                  narration
+//   open                      load and open the add-in
+//   registrations             what the add-in registered
+//   call FUNCTION ARG...      a worksheet function on files, inline matrices, numbers
+//   open FILE.csv             the CSV file as the document FILE.CSV, active, A1 selected
+//   new NAME                  a new empty document, active, A1 selected
+//   activate NAME             another open document
+//   select REF[,REF...]       the selection of the active document
+//   set REF VALUES            cells typed in
+//   protect | unprotect       the active document's protected flag
+//   dialog ok [ROW=TEXT...]   what the user does in the next dialog box
+//   dialog cancel
+//   run COMMAND               a registered command, as the menu runs it
+//   print [exact] REF         cells, numbers to 6 significant digits or every digit
+//   save NAME FILE.csv        a document as CSV
+//   expect REF VALUES [within TOL]   the cells must hold these values
+//
+// VALUES are typed as into cells: rows split by ';', cells by ','; a
+// number, TRUE or FALSE, an error name such as #N/A, a text, or nothing
+// (an empty cell); a text in double quotes stays a text ("12", "a, b"),
+// "" within quotes being one quote.  A REF is in A1 style, with "$" signs or
+// without, and may name an open document ("DATA.CSV!A1:B4"); a single cell
+// with several VALUES is their top-left corner.
+#pragma once
+
+#include "host.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zantiq::cli {
+
+enum class Verb {
+    Comment,
+    Blank,
+    Say,
+    OpenAddin,
+    Registrations,
+    Call,
+    OpenFile,
+    New,
+    Activate,
+    Select,
+    Set,
+    Protect,
+    Unprotect,
+    Dialog,
+    Run,
+    Print,
+    Save,
+    Expect,
+};
+
+// One step of a script.  Which fields are used depends on the verb.
+struct Step {
+    Verb verb = Verb::Blank;
+    std::size_t line = 0;
+    std::string source;                    // the line as written
+    std::string text;                      // say: the narration; call, run: the name; open, save: the file;
+                                           // new, activate, save: the document
+    std::vector<std::string> arguments;    // call: the arguments as written, quotes removed
+    host::ParsedReference reference;       // select, set, print, expect
+    std::string referenceText;             // the reference as written
+    host::Value values;                    // set, expect: the cells (an array)
+    host::DialogAction action;             // dialog
+    bool exact = false;                    // print exact
+    double tolerance = 0.0;                // expect ... within TOL
+};
+
+// Reads one line (without its line end) into `step`; false with `problem`
+// set when the line cannot be a step.
+bool ParseStep(const std::string& line, Step& step, std::string& problem);
+
+// Splits a line into words at blanks outside double quotes, keeping the
+// quotes; false when a quote is never closed.
+bool SplitWords(const std::string& line, std::vector<std::string>& words);
+
+// A word with its quotes removed ("" within quotes is one quote).
+std::string Unquote(const std::string& word);
+
+// VALUES as typed into cells (see above): always an array, every row with
+// the same number of cells.  False with `problem` set.
+bool ParseTypedValues(const std::string& text, host::Value& values, std::string& problem);
+
+// A value as a script writes it: 2.5, TRUE, #N/A, "text"; an empty cell as
+// the word empty.
+std::string TypedText(const host::Value& value);
+
+// The name of the document "open FILE" opens: the file's name in upper case.
+std::string DocumentNameOf(const std::string& file);
+
+}  // namespace zantiq::cli

@@ -1,0 +1,273 @@
+// "zantiq run SCRIPT" end to end: the transcript, expect steps that pass
+// and fail, the script's mistakes stopping it with their line, and a
+// document saved as CSV opening again with the same cells.
+#include "command_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zantiq::testing {
+namespace {
+
+class RunScript : public FileFolder {
+protected:
+    // Runs the script `text`, written to the folder as `name`.
+    CommandRun Run(const std::string& text, const std::string& name = "session.zq")
+    {
+        path_ = Write(name, text);
+        return Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " run " + path_);
+    }
+
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream file(folder_ / name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::string path_;
+};
+
+TEST_F(RunScript, TheTranscriptShowsEachStep)
+{
+    CommandRun run = Run("# documents and cells, without the add-in\r\n"
+                         "say Two documents.\r\n"
+                         "\r\n"
+                         "new NOTES\r\n"
+                         "set A1:C2 2,1,0;\"x, y\",TRUE,#N/A\r\n"
+                         "set E4 -0.000123456789\r\n"
+                         "select A1:A2, C1\r\n"
+                         "protect\r\n"
+                         "new OTHER\r\n"
+                         "activate notes\r\n"
+                         "unprotect\r\n"
+                         "print A1:E4\r\n"
+                         "print exact NOTES!E4\r\n"
+                         "expect A1:C2 2,1,0;\"x, y\",true,#N/A\r\n"
+                         "expect E4 -0.000123457 within 1e-9\r\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "Two documents.\n"
+                       "\n"
+                       "Opened a new document NOTES, $A$1 selected.\n"
+                       "Typed into NOTES!$A$1:$C$2.\n"
+                       "Typed into NOTES!$E$4.\n"
+                       "Selected NOTES!$A$1:$A$2,$C$1.\n"
+                       "NOTES is protected.\n"
+                       "Opened a new document OTHER, $A$1 selected.\n"
+                       "NOTES is active, $A$1 selected.\n"
+                       "NOTES is no longer protected.\n"
+                       "NOTES!$A$1:$E$4\n"
+                       "      A     B     C  D             E\n"
+                       "1     2     1     0\n"
+                       "2  x, y  TRUE  #N/A\n"
+                       "3\n"
+                       "4                       -0.000123457\n"
+                       "NOTES!$E$4\n"
+                       "                 E\n"
+                       "4  -0.000123456789\n"
+                       "Checked NOTES!$A$1:$C$2: as expected.\n"
+                       "Checked NOTES!$E$4: as expected.\n");
+}
+
+TEST_F(RunScript, CommandsShowTheirDialogBoxesAndWhatTheyWrote)
+{
+    CommandRun run = Run("open\n"
+                         "new M\n"
+                         "set A1 2,1;1,2\n"
+                         "select A1:B2\n"
+                         "dialog ok 4=D1\n"
+                         "run fDiagonalize\n"
+                         "run fDiagonalize\n"
+                         "select A1\n"
+                         "dialog ok\n"
+                         "run fdiagonalize\n"
+                         "expect D1:E3 0.7071067811865476,0.7071067811865476;0.7071067811865476,-0.7071067811865476;"
+                         "3.0000000000000004,1.0000000000000002\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, 0);
+    // Each box as the host draws it, what the user did in it, then what the
+    // command did.
+    for (const char* shown : {
+             "Selected M!$A$1:$B$2.\nRunning fDiagonalize.\n+- Diagonalize -",
+             "[$A$1:$B$2 ",
+             "+\nOK with row 4 = \"D1\".\nwritten: M!$D$1:$E$3\nfDiagonalize answered TRUE.\n",
+             "+\nCancel (no dialog action was left).\nfDiagonalize answered FALSE.\n",
+             "+\nOK.\nalert: Single cell referenced in input dialog; Requires reference to 2 or more cells\n"
+             "fdiagonalize answered TRUE.\nChecked M!$D$1:$E$3: as expected.\n",
+         }) {
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\nin\n" << run.out;
+    }
+}
+
+TEST_F(RunScript, FailedExpectationsAreListedAndExitWithOne)
+{
+    CommandRun run = Run("new NOTES\n"
+                         "set A1:B2 1,2;3,4\n"
+                         "expect A1:B2 1,2;3,4.5\n"
+                         "expect A1:B3 1,\"2\";3,4;,0\n"
+                         "expect A1:L1 0\n"
+                         "expect B2 4\n");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "Opened a new document NOTES, $A$1 selected.\n"
+                       "Typed into NOTES!$A$1:$B$2.\n"
+                       "Checked NOTES!$A$1:$B$2: 1 cell differs.\n"
+                       "Checked NOTES!$A$1:$B$3: 2 cells differ.\n"
+                       "Checked NOTES!$A$1:$L$1: 12 cells differ.\n"
+                       "Checked NOTES!$B$2: as expected.\n");
+    EXPECT_EQ(run.err, path_ + ":3: NOTES!$A$1:$B$2 differs:\n"
+                               "  $B$2 holds 4, expected 4.5\n" +
+                           path_ + ":4: NOTES!$A$1:$B$3 differs:\n"
+                                   "  $B$1 holds 2, expected \"2\"\n"
+                                   "  $B$3 holds empty, expected 0\n" +
+                           path_ + ":5: NOTES!$A$1:$L$1 differs:\n"
+                                   "  $A$1 holds 1, expected 0\n  $B$1 holds 2, expected 0\n"
+                                   "  $C$1 holds empty, expected 0\n  $D$1 holds empty, expected 0\n"
+                                   "  $E$1 holds empty, expected 0\n  $F$1 holds empty, expected 0\n"
+                                   "  $G$1 holds empty, expected 0\n  $H$1 holds empty, expected 0\n"
+                                   "  $I$1 holds empty, expected 0\n  $J$1 holds empty, expected 0\n"
+                                   "  and 2 more\n" +
+                           path_ + ": 3 of 4 expect steps failed\n");
+}
+
+TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
+{
+    Write("ragged.csv", "1,2\n3\n");
+    Write("gap.csv", "1\n\n2\n");
+    struct Case {
+        std::string script;
+        std::string err;   // after the script's path; "@" stands for it further on
+        std::string out;   // the transcript up to the mistake
+    };
+    const Case cases[] = {
+        // Every line is read before the first step runs.
+        {"new NOTES\nset A1 1\nfrobnicate\n",
+         ":3: unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, "
+         "protect, unprotect, dialog, run, print, save, expect)\n", ""},
+        {"say x\ncall Diagonalize 1\n", ":2: the add-in is not open yet (\"open\" opens it)\n", ""},
+        {"run fDiagonalize\nopen\n", ":1: the add-in is not open yet (\"open\" opens it)\n", ""},
+        {"open\nsay x\nopen\n", ":3: the add-in is open already (line 1)\n", ""},
+        {"set A1 \"open\n", ":1: a quote that is never closed\n", ""},
+        // Then the steps run until one cannot.
+        {"say before\nopen missing.csv\nsay after\n",
+         ":2: cannot read " + (folder_ / "missing.csv").string() + ": no such file or directory\n", "before\n"},
+        {"open ragged.csv\n",
+         ":1: " + (folder_ / "ragged.csv").string() +
+             ", line 2: 1 field where line 1 has 2 (every row needs the same number of fields)\n", ""},
+        {"activate NOTES\n", ":1: no document NOTES is open\n", ""},
+        {"select A1\n", ":1: no document is open to select in\n", ""},
+        {"print A1\n", ":1: no document is open\n", ""},
+        {"new A\nnew B\nselect A!A1\n",
+         ":3: the selection is the active document's, and A is not active (\"activate A\")\n",
+         "Opened a new document A, $A$1 selected.\nOpened a new document B, $A$1 selected.\n"},
+        {"new A\nnew a\n", ":2: a is open already\n", "Opened a new document A, $A$1 selected.\n"},
+        {"new A\nprotect\nset A1 1\n", ":3: A is protected (\"unprotect\" first)\n",
+         "Opened a new document A, $A$1 selected.\nA is protected.\n"},
+        {"new A\nexpect B!A1 1\n", ":2: no document B is open\n", "Opened a new document A, $A$1 selected.\n"},
+        {"new A\nsave A a.csv\n", ":2: A is empty: there is nothing to save\n",
+         "Opened a new document A, $A$1 selected.\n"},
+        {"new A\nsave B a.csv\n", ":2: no document B is open\n", "Opened a new document A, $A$1 selected.\n"},
+        {"new A\nset A1 1\nset A3 2\nsave A a.csv\n",
+         ":4: saved as CSV, A could not be opened again: A, line 2: an empty line inside the data (empty lines may "
+         "only end the file)\n",
+         "Opened a new document A, $A$1 selected.\nTyped into A!$A$1.\nTyped into A!$A$3.\n"},
+        {"new A\nset B2 1\nsave A a.csv\n",
+         ":3: saved as CSV, A could not be opened again: A, line 1: an empty line before the data (empty lines may "
+         "only end the file)\n",
+         "Opened a new document A, $A$1 selected.\nTyped into A!$B$2.\n"},
+        {"open\ncall NoSuchFunction 1\n", ":2: no worksheet function is registered as NoSuchFunction\n", ""},
+        {"open\ncall Diagonalize missing.csv\n",
+         ":2: cannot read " + (folder_ / "missing.csv").string() + ": no such file or directory\n", ""},
+        {"open\nrun fNoSuchCommand\n", ":2: no command is registered as fNoSuchCommand\n", ""},
+        {"open\nrun Diagonalize\n",
+         ":2: Diagonalize is a worksheet function, not a command (\"call Diagonalize ARG...\" calls it)\n", ""},
+        // The host refuses to type where a box has no edit box.
+        {"open\nnew M\nset A1 1,2;2,1\nselect A1:B2\ndialog ok 3=D1\nrun fDiagonalize\nsay not reached\n",
+         ":6: the host refused the dialog box: the dialog action types into row 3, item 5, which is not an edit box "
+         "(the dialog action of line 5)\n",
+         "Opened a new document M, $A$1 selected.\nTyped into M!$A$1:$B$2.\nSelected M!$A$1:$B$2.\n"
+         "Running fDiagonalize.\n@DRAWING@OK with row 3 = \"D1\".\n"
+         "zantiq: dialog box \"Diagonalize\": the dialog action types into row 3, item 5, which is not an edit box\n"
+         "fDiagonalize answered FALSE.\n"},
+        // A dialog action that no dialog box took is reported at the end.
+        {"dialog ok 3=A1\ndialog cancel\nsay done\n",
+         ":1: no dialog box was shown for \"dialog ok 3=A1\"\n@:2: no dialog box was shown for \"dialog cancel\"\n",
+         "done\n"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Run(c.script);
+        std::string loaded = "Loaded " + std::string(ZANTIQ_XLL_PATH) + " and opened it.\n";
+        if (run.out.starts_with(loaded))
+            run.out.erase(0, loaded.size());
+        EXPECT_EQ(run.code, 2) << c.script;
+        std::string err = path_ + c.err;
+        for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@', at + path_.size()))
+            err.replace(at, 1, path_);
+        EXPECT_EQ(run.err, err) << c.script;
+        // The box itself is the host's drawing.
+        std::size_t drawing = c.out.find("@DRAWING@");
+        std::string out = c.out;
+        if (drawing != std::string::npos) {
+            std::size_t from = run.out.find("+- ", drawing);
+            std::size_t to = run.out.find("\nOK", from);
+            ASSERT_NE(to, std::string::npos) << run.out;
+            out.replace(drawing, 9, run.out.substr(from, to + 1 - from));
+        }
+        EXPECT_EQ(run.out, out) << c.script;
+    }
+}
+
+TEST_F(RunScript, ScriptsThatCannotBeReadAreNamed)
+{
+    std::string empty = Write("empty.zq", "");
+    struct Case {
+        std::string arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"run " + empty, "zantiq: cannot read the script " + empty + ": the file is empty\n"},
+        {"run " + folder_.string(), "zantiq: cannot read the script " + folder_.string() + ": it is a directory\n"},
+        {"run " + (folder_ / "none.zq").string(),
+         "zantiq: cannot read the script " + (folder_ / "none.zq").string() + ": no such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Zantiq(c.arguments);
+        EXPECT_EQ(run.code, 2) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+    }
+    for (const char* arguments : {"run", "run a.zq b.zq"}) {
+        CommandRun run = Zantiq(arguments);
+        EXPECT_EQ(run.code, 2) << arguments;
+        EXPECT_TRUE(run.err.starts_with("zantiq: run takes one SCRIPT\nusage: zantiq ")) << run.err;
+    }
+}
+
+TEST_F(RunScript, ASavedDocumentOpensAgainWithTheSameCells)
+{
+    const std::string cells = "0.1,0.3333333333333333,-0,1e-300,-1.7976931348623157e+308;"
+                              "\"a, b\",\"say \"\"hi\"\"\",\" padded \",,x";
+    CommandRun run = Run("new NOTES\n"
+                         "set A1 " + cells + "\n"
+                         "save NOTES saved.csv\n"
+                         "open saved.csv\n"
+                         "expect A1 " + cells + "\n"
+                         "expect A3:F3 ,,,,,\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "Opened a new document NOTES, $A$1 selected.\n"
+                       "Typed into NOTES!$A$1:$E$2.\n"
+                       "Saved NOTES ($A$1:$E$2) as saved.csv.\n"
+                       "Opened SAVED.CSV ($A$1:$E$2), $A$1 selected.\n"
+                       "Checked SAVED.CSV!$A$1:$E$2: as expected.\n"
+                       "Checked SAVED.CSV!$A$3:$F$3: as expected.\n");
+    EXPECT_EQ(Read("saved.csv"), "0.1,0.3333333333333333,-0,1e-300,-1.7976931348623157e+308\n"
+                                 "\"a, b\",\"say \"\"hi\"\"\",\" padded \",,x\n");
+}
+
+}  // namespace
+}  // namespace zantiq::testing

@@ -1,0 +1,229 @@
+// The steps of session scripts as they are read: every verb's good forms
+// with what they hold, and the lines that cannot be steps with the problem
+// named.
+#include "script.h"
+#include "xlcall.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zantiq::testing {
+namespace {
+
+using cli::Verb;
+using host::Area;
+using host::Value;
+
+Area Cells(std::uint16_t firstRow, std::uint8_t firstColumn, std::uint16_t lastRow, std::uint8_t lastColumn)
+{
+    return Area{firstRow, lastRow, firstColumn, lastColumn};
+}
+
+Value Row(std::vector<Value> cells)
+{
+    std::size_t columns = cells.size();
+    return Value::Array(1, columns, std::move(cells));
+}
+
+TEST(Script, StepsReadWhatTheyHold)
+{
+    struct Case {
+        const char* line;
+        Verb verb;
+        std::string text = {};
+        std::vector<std::string> arguments = {};
+    };
+    const Case cases[] = {
+        {"", Verb::Blank},
+        {" \t", Verb::Blank},
+        {"# a comment", Verb::Comment},
+        {"  # indented", Verb::Comment},
+        {"say Hello, world", Verb::Say, "Hello, world"},
+        {"say", Verb::Say, ""},
+        {"say  two blanks keep one", Verb::Say, " two blanks keep one"},
+        {"say the 6\" screen, \"quoted\"", Verb::Say, "the 6\" screen, \"quoted\""},
+        {"open", Verb::OpenAddin},
+        {"open data.csv", Verb::OpenFile, "data.csv"},
+        {"open \"my data.csv\"", Verb::OpenFile, "my data.csv"},
+        {"registrations", Verb::Registrations},
+        {"call SmoothWt noisy.csv \"1,2,1\" -2", Verb::Call, "SmoothWt", {"noisy.csv", "1,2,1", "-2"}},
+        {"call Diagonalize", Verb::Call, "Diagonalize"},
+        {"new NOTES", Verb::New, "NOTES"},
+        {"activate data.csv", Verb::Activate, "data.csv"},
+        {"protect", Verb::Protect},
+        {"unprotect", Verb::Unprotect},
+        {"run fPolyCurvefit", Verb::Run, "fPolyCurvefit"},
+        {"save NOTES out.csv", Verb::Save, "NOTES", {"out.csv"}},
+    };
+    for (const Case& c : cases) {
+        cli::Step step;
+        std::string problem;
+        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
+        EXPECT_EQ(step.verb, c.verb) << c.line;
+        EXPECT_EQ(step.text, c.text) << c.line;
+        EXPECT_EQ(step.arguments, c.arguments) << c.line;
+        EXPECT_EQ(step.source, c.line);
+    }
+}
+
+TEST(Script, ReferencesAndTypedValuesAreReadAsCells)
+{
+    const Value empty = Value::Empty();
+    struct Case {
+        const char* line;
+        std::string document;
+        std::vector<Area> areas;
+        Value values = {};
+        bool exact = false;
+        double tolerance = 0.0;
+    };
+    const Case cases[] = {
+        {"select A1:A10", "", {Cells(0, 0, 9, 0)}},
+        {"select $a$1:a10,C1:C5", "", {Cells(0, 0, 9, 0), Cells(0, 2, 4, 2)}},
+        {"select A1:A10, C1:C5 ,E1", "", {Cells(0, 0, 9, 0), Cells(0, 2, 4, 2), Cells(0, 4, 0, 4)}},
+        {"select DATA.CSV!B4:A1", "DATA.CSV", {Cells(0, 0, 3, 1)}},
+        {"print A1:E10", "", {Cells(0, 0, 9, 4)}},
+        {"print exact NOTES!IV65536", "NOTES", {Cells(65535, 255, 65535, 255)}, {}, true},
+        // A single cell takes the values from its top-left corner.
+        {"set A1 2.5", "", {Cells(0, 0, 0, 0)}, Row({Value::Number(2.5)})},
+        {"set B2 1,2;3,4", "", {Cells(1, 1, 2, 2)},
+         Value::Array(2, 2, {Value::Number(1), Value::Number(2), Value::Number(3), Value::Number(4)})},
+        {"set A1:C1 2,1,0", "", {Cells(0, 0, 0, 2)}, Row({Value::Number(2), Value::Number(1), Value::Number(0)})},
+        // One value fills the area.
+        {"set A1:B2 0", "", {Cells(0, 0, 1, 1)}, Value::Array(2, 2, std::vector<Value>(4, Value::Number(0)))},
+        {"set B2 \"some text\"", "", {Cells(1, 1, 1, 1)}, Row({Value::Text("some text")})},
+        {"set B2 \"12\"", "", {Cells(1, 1, 1, 1)}, Row({Value::Text("12")})},
+        {"set B2 \"\"", "", {Cells(1, 1, 1, 1)}, Row({empty})},
+        {"set A1:E1 true,#n/a,#DIV/0!,\"x y\",-1e-3", "", {Cells(0, 0, 0, 4)},
+         Row({Value::Boolean(true), Value::Error(xlerrNA), Value::Error(xlerrDiv0), Value::Text("x y"),
+              Value::Number(-0.001)})},
+        {"set A1:E1 \"a, b\",\"say \"\"hi\"\"\",1,,", "", {Cells(0, 0, 0, 4)},
+         Row({Value::Text("a, b"), Value::Text("say \"hi\""), Value::Number(1), empty, empty})},
+        {"set A1 \" padded \"", "", {Cells(0, 0, 0, 0)}, Row({Value::Text(" padded ")})},
+        {"set A1 inf,+-2", "", {Cells(0, 0, 0, 1)}, Row({Value::Text("inf"), Value::Text("+-2")})},
+        {"expect OUT!D1 1.5,2", "OUT", {Cells(0, 3, 0, 4)}, Row({Value::Number(1.5), Value::Number(2)})},
+        {"expect D1:D2 0 within 1e-9", "", {Cells(0, 3, 1, 3)},
+         Value::Array(2, 1, {Value::Number(0), Value::Number(0)}), false, 1e-9},
+    };
+    for (const Case& c : cases) {
+        cli::Step step;
+        std::string problem;
+        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
+        EXPECT_EQ(step.reference.documentName, c.document) << c.line;
+        EXPECT_EQ(step.reference.areas, c.areas) << c.line;
+        EXPECT_EQ(step.values, c.values) << c.line;
+        EXPECT_EQ(step.exact, c.exact) << c.line;
+        EXPECT_EQ(step.tolerance, c.tolerance) << c.line;
+    }
+}
+
+TEST(Script, DialogActionsKeepTheirRowsAndTexts)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+        std::vector<std::pair<int, std::string>> entries;
+    };
+    const Case cases[] = {
+        {"dialog ok", true, {}},
+        {"dialog cancel", false, {}},
+        {"dialog ok 3=$A$1:$A$10 9=D1", true, {{3, "$A$1:$A$10"}, {9, "D1"}}},
+        {"dialog ok 7=\"two words\" 5= 0=x=y", true, {{7, "two words"}, {5, ""}, {0, "x=y"}}},
+    };
+    for (const Case& c : cases) {
+        cli::Step step;
+        std::string problem;
+        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
+        EXPECT_EQ(step.verb, Verb::Dialog);
+        EXPECT_EQ(step.action.ok, c.ok) << c.line;
+        EXPECT_EQ(step.action.entries, c.entries) << c.line;
+    }
+}
+
+TEST(Script, LinesThatCannotBeStepsAreNamed)
+{
+    struct Case {
+        const char* line;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"frobnicate 1",
+         "unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, protect, "
+         "unprotect, dialog, run, print, save, expect)"},
+        {"Say hello", "unknown step \"Say\" (steps: say, open, registrations, call, new, activate, select, set, "
+                      "protect, unprotect, dialog, run, print, save, expect)"},
+        {"call Diagonalize \"1,2", "a quote that is never closed"},
+        {"open a.csv b.csv", "usage: open, or open FILE.csv"},
+        {"open data!.csv", "\"DATA!.CSV\" cannot name a document (references could not name it)"},
+        {"registrations x", "usage: registrations"},
+        {"call", "usage: call FUNCTION ARG..."},
+        {"new", "usage: new NAME"},
+        {"new A B", "usage: new NAME"},
+        {"new A!B", "\"A!B\" cannot name a document (references could not name it)"},
+        {"activate", "usage: activate NAME"},
+        {"protect NOTES", "usage: protect"},
+        {"select", "usage: select REF[,REF...]"},
+        {"select A1 B2", "areas are joined by commas: A1, B2"},
+        {"select A0", "not a reference in A1 style: A0"},
+        {"select IW1", "not a reference in A1 style: IW1"},
+        {"select A1:A65537", "not a reference in A1 style: A1:A65537"},
+        {"select A:A", "not a reference in A1 style: A:A"},
+        {"set A1", "usage: set REF VALUES"},
+        {"set A1 1 2", "usage: set REF VALUES"},
+        {"set A1:B2 1,2,3", "A1:B2 has 2 x 2 cells, the values 1 x 3"},
+        {"set A1:A2,B1 5", "one area only, not several: A1:A2,B1"},
+        {"set IV1 1,2", "1 x 2 values from IV1 go beyond the sheet"},
+        {"set A65536 1;2", "2 x 1 values from A65536 go beyond the sheet"},
+        {"set A1:B32769 0", "one value fills at most 65536 cells (a column), not 65538"},
+        {"expect A1:IV65536 0", "one value fills at most 65536 cells (a column), not 16777216"},
+        {"set A1 1,2;3", "row 2 has 1 value where row 1 has 2"},
+        {"set A1 1,2;", "row 2 has 1 value where row 1 has 2"},
+        {"set A1 ab\"c\"", "a quote inside a value: put the whole value in quotes (ab\")"},
+        {"set A1 \"a\"b", "text after the closing quote of \"a\""},
+        {"dialog", "usage: dialog ok [ROW=TEXT...], or dialog cancel"},
+        {"dialog yes", "usage: dialog ok [ROW=TEXT...], or dialog cancel"},
+        {"dialog cancel 3=x", "usage: dialog ok [ROW=TEXT...], or dialog cancel"},
+        {"dialog ok x=1", "an entry is ROW=TEXT, ROW a row of the dialog's definition: x=1"},
+        {"dialog ok 3", "an entry is ROW=TEXT, ROW a row of the dialog's definition: 3"},
+        {"dialog ok =3", "an entry is ROW=TEXT, ROW a row of the dialog's definition: =3"},
+        {"dialog ok 123456=3", "an entry is ROW=TEXT, ROW a row of the dialog's definition: 123456=3"},
+        {"dialog ok 3=a 3=b", "row 3 is typed into twice"},
+        {"run", "usage: run COMMAND"},
+        {"run fDiagonalize now", "usage: run COMMAND"},
+        {"print", "usage: print [exact] REF"},
+        {"print exact", "not a reference in A1 style: exact"},
+        {"print A1:B2,C3", "one area only, not several: A1:B2,C3"},
+        {"print A1:IV65536", "print shows at most 65536 cells (a column), not 16777216"},
+        {"save NOTES", "usage: save NAME FILE.csv"},
+        {"expect A1", "usage: expect REF VALUES [within TOL]"},
+        {"expect A1 1 within", "usage: expect REF VALUES [within TOL]"},
+        {"expect A1 1 about 2", "usage: expect REF VALUES [within TOL]"},
+        {"expect A1 1 within -1", "the tolerance is not a number of 0 or more: -1"},
+        {"expect A1 1 within x", "the tolerance is not a number of 0 or more: x"},
+    };
+    for (const Case& c : cases) {
+        cli::Step step;
+        std::string problem;
+        EXPECT_FALSE(cli::ParseStep(c.line, step, problem)) << c.line;
+        EXPECT_EQ(problem, c.problem) << c.line;
+    }
+}
+
+TEST(Script, TypedTextsReadBackAsTheSameValues)
+{
+    const Value values[] = {Value::Number(0.1), Value::Number(-1e-300), Value::Boolean(false), Value::Error(xlerrNum),
+                            Value::Text("a, \"b\""), Value::Text("12"), Value::Text("TRUE")};
+    for (const Value& value : values) {
+        Value read;
+        std::string problem;
+        ASSERT_TRUE(cli::ParseTypedValues(cli::TypedText(value), read, problem)) << cli::TypedText(value);
+        EXPECT_EQ(read, Value::Array(1, 1, {value})) << cli::TypedText(value);
+    }
+    EXPECT_EQ(cli::TypedText(Value::Empty()), "empty");
+}
+
+}  // namespace
+}  // namespace zantiq::testing
