@@ -5,8 +5,12 @@
 
 #include "host.h"
 
+#include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zantiq::host {
 
@@ -47,6 +51,52 @@ std::optional<std::string> CoerceToText(const XLOPER& value);
 std::optional<double> CoerceToNumber(const XLOPER& value);
 // Rounded half away from zero, within -32768..32767.
 std::optional<short> CoerceToInteger(const XLOPER& value);
+// Numbers are TRUE unless 0; texts only when they read TRUE or FALSE.
+std::optional<bool> CoerceToBoolean(const XLOPER& value);
+
+// Area `index` of a reference list, read from the list's start so that an
+// index past the declared first area stays within the list's block.
+inline XLREF AreaOfList(const XLMREF& list, std::size_t index)
+{
+    XLREF area;
+    std::memcpy(&area, reinterpret_cast<const char*>(&list) + offsetof(XLMREF, reftbl) + index * sizeof(XLREF),
+                sizeof area);
+    return area;
+}
+
+// Counted strings that records point into while the host builds a value
+// that it then copies into host memory (FillCopy).
+class RecordTexts {
+public:
+    // Sets `target` to a string record of `text`; false, and nothing set,
+    // for a text longer than the 255 characters a counted string holds.
+    bool Text(std::string_view text, XLOPER& target);
+
+private:
+    std::deque<std::string> texts_;
+};
+
+// A cell's value as a record (an empty cell is Nil); texts kept in `texts`.
+// False for a text too long for a counted string.
+bool CellRecord(const Value& cell, RecordTexts& texts, XLOPER& target);
+
+// The document and areas a reference record addresses: an SRef the active
+// document's, a Ref those of the open document with its sheet identifier.
+struct SheetAreas {
+    Document* document = nullptr;
+    std::vector<Area> areas;
+};
+// Nothing, with `why`, for a record that is not a reference, has no areas,
+// or addresses a sheet that is not open.
+std::optional<SheetAreas> ReadReference(Host& host, const XLOPER& reference, std::string& why);
+
+// The values behind a reference of one area, as xlCoerce hands them on:
+// one cell as its value (Nil when empty), several as an xltypeMulti over
+// `cells`; texts kept in `texts`.  Code xlretFailed, with `why`, for several
+// areas, a sheet that is not open, more cells than an array holds, or a text
+// too long for a counted string.
+int ReferenceValues(Host& host, const XLOPER& reference, RecordTexts& texts, std::vector<XLOPER>& cells,
+                    XLOPER& value, std::string& why);
 
 struct Callbacks {
     // callbacks_memory.cpp
@@ -60,6 +110,15 @@ struct Callbacks {
     static int Unregister(Host& host, XLOPER* result, int count, XLOPER** arguments);
     // callbacks_coerce.cpp
     static int Coerce(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    // callbacks_workbook.cpp
+    static int SheetId(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int GetWindow(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Selection(Host& host, XLOPER* result, int count);
+    static int Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Textref(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Find(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Left(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Set(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
 };
 
 }  // namespace zantiq::host

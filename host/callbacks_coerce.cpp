@@ -78,6 +78,8 @@ const XLOPER* Scalar(const XLOPER& value)
     return &value.val.array.lparray[0];
 }
 
+}  // namespace
+
 std::optional<bool> CoerceToBoolean(const XLOPER& value)
 {
     const XLOPER* cell = Scalar(value);
@@ -101,8 +103,6 @@ std::optional<bool> CoerceToBoolean(const XLOPER& value)
     default: return std::nullopt;
     }
 }
-
-}  // namespace
 
 std::optional<double> CoerceToNumber(const XLOPER& value)
 {
@@ -160,7 +160,8 @@ std::optional<std::string> CoerceToText(const XLOPER& value)
 }
 
 // xlCoerce(source, mask): without a mask (or with Missing or Nil) the value
-// itself; with one, the value itself when its type is in the mask, else the
+// itself, a reference's being the values of its cells (ReferenceValues);
+// with one, the value itself when its type is in the mask, else the
 // first of number, integer, boolean, text and array in the mask that it
 // converts to.  An array wanted as a scalar gives its top-left cell; a
 // scalar wanted as an array gives a 1 x 1 array.
@@ -181,9 +182,16 @@ int Callbacks::Coerce(Host& host, XLOPER* result, int count, XLOPER** arguments,
     }
     WORD sourceType = BaseType(*source);
     bool reference = sourceType == xltypeRef || sourceType == xltypeSRef;
+    // A reference not wanted as itself stands for the values of its cells,
+    // which are then converted as any value is.
+    RecordTexts texts;
+    std::vector<XLOPER> cells;
+    XLOPER values{};
     if (reference && !(mask && (*mask & sourceType))) {
-        why = "the values behind a reference come with the workbook";
-        return xlretFailed;
+        if (int code = ReferenceValues(host, *source, texts, cells, values, why))
+            return code;
+        source = &values;
+        sourceType = BaseType(values);
     }
 
     // The value the mask is tried on: an array wanted as a scalar is its

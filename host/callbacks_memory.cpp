@@ -5,6 +5,7 @@
 #include "callbacks.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace zantiq::host {
 
@@ -99,6 +100,25 @@ bool Host::FillCopy(const XLOPER& source, XLOPER& target)
         owned_.emplace(key, std::move(memory));
     target = copy;
     return true;
+}
+
+void Host::FillReference(std::uint32_t sheetId, const std::vector<Area>& areas, XLOPER& target)
+{
+    if (areas.size() > 0xFFFF)
+        throw std::length_error("more areas than a reference list counts");
+    HostMemory memory;
+    std::size_t bytes = offsetof(XLMREF, reftbl) + areas.size() * sizeof(XLREF);
+    auto* list = reinterpret_cast<XLMREF*>(TakeBlock(memory.blocks, bytes < sizeof(XLMREF) ? sizeof(XLMREF) : bytes));
+    list->count = static_cast<WORD>(areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        XLREF area{areas[i].firstRow, areas[i].lastRow, areas[i].firstColumn, areas[i].lastColumn};
+        std::memcpy(reinterpret_cast<char*>(list) + offsetof(XLMREF, reftbl) + i * sizeof(XLREF), &area, sizeof area);
+    }
+    owned_.emplace(list, std::move(memory));
+    target = XLOPER{};
+    target.xltype = xltypeRef;
+    target.val.mref.lpmref = list;
+    target.val.mref.idSheet = sheetId;
 }
 
 void Host::Release(XLOPER& value)

@@ -295,6 +295,14 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
     case xlfRegisterId: return Callbacks::RegisterId(*this, result, count, arguments);
     case xlfUnregister: return Callbacks::Unregister(*this, result, count, arguments);
     case xlCoerce: return Callbacks::Coerce(*this, result, count, arguments, why);
+    case xlSheetId: return Callbacks::SheetId(*this, result, count, arguments, why);
+    case xlfGetWindow: return Callbacks::GetWindow(*this, result, count, arguments);
+    case xlfSelection: return Callbacks::Selection(*this, result, count);
+    case xlfReftext: return Callbacks::Reftext(*this, result, count, arguments);
+    case xlfTextref: return Callbacks::Textref(*this, result, count, arguments);
+    case xlfFind: return Callbacks::Find(*this, result, count, arguments);
+    case xlfLeft: return Callbacks::Left(*this, result, count, arguments);
+    case xlSet: return Callbacks::Set(*this, result, count, arguments, why);
     default: why = "a function this host does not answer"; return xlretInvXlfn;
     }
 }

@@ -241,6 +241,8 @@ private:
     // pointer inside the record.
     void FillText(std::string_view text, XLOPER& target);
     bool FillCopy(const XLOPER& source, XLOPER& target);
+    // An xltypeRef of `areas` on sheet `sheetId`, its list in host memory.
+    void FillReference(std::uint32_t sheetId, const std::vector<Area>& areas, XLOPER& target);
     void Release(XLOPER& value);
     void Diagnose(const std::string& line) noexcept;
 

@@ -34,6 +34,9 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
+// The area with its first row and column before its last.
+Area Normalised(Area area);
+
 // A reference as a value: a sheet and one or more areas of it.
 struct Reference {
     std::uint32_t sheetId = 0;
@@ -49,10 +52,16 @@ struct Document {
     std::uint32_t sheetId = 0;
     bool isProtected = false;
 
+    // A cell outside the sheet reads as empty.
     const Value& Cell(std::size_t row, std::size_t column) const;
-    // Setting an Empty value clears the cell.
+    // Setting an Empty value clears the cell.  A cell outside the sheet
+    // (std::out_of_range) or an array value (std::invalid_argument) is
+    // refused, and nothing changes.
     void SetCell(std::size_t row, std::size_t column, Value value);
-    // The cells of `area` as an array value, row after row.
+    // Clears every cell of `area`, visiting only the cells that hold values.
+    void Clear(const Area& area);
+    // The cells of `area` as an array value, row after row (a whole sheet
+    // is 16M values: callers bound the areas they read).
     Value Range(const Area& area) const;
     // The smallest area holding every cell that is not empty; nothing for
     // an empty sheet.

@@ -75,7 +75,7 @@ TEST_F(ContextTest, StrictHostRefusesWhatTheContextDoesNotAllow)
     const Case cases[] = {
         {"Probe", xlcAlert, xlretSuccess, xlretInvXlfn},
         {"Probe", xlcMessage, xlretInvXlfn, xlretInvXlfn},
-        {"Probe", xlSet, xlretInvXlfn, xlretInvXlfn},
+        {"Probe", xlSet, xlretInvXloper, xlretInvXlfn},
         {"Probe", xlfRegister, xlretInvCount, xlretInvXlfn},
         {"Probe", xlfRegisterId, xlretInvCount, xlretInvXlfn},
         {"Probe", xlfUnregister, xlretSuccess, xlretInvXlfn},

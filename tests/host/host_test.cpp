@@ -40,7 +40,7 @@ TEST_F(HostTest, UnknownFunctionsAndMalformedArgumentsGetErrorCodes)
     };
     const Case cases[] = {
         {12345, 0, nullptr, xlretInvXlfn},
-        {xlSet, 1, good, xlretInvXlfn},
+        {xlSet, 1, good, xlretInvXloper},
         {xlcAlert, 0, nullptr, xlretInvCount},
         {xlcAlert, 1, bad, xlretInvXloper},
         {xlcAlert, 1, none, xlretInvXloper},

@@ -1,0 +1,497 @@
+// The callbacks that read and write the workbook: the active sheet and its
+// window (xlSheetId, xlfGetWindow), the selection, reference texts both ways
+// (xlfReftext, xlfTextref), the text functions a command uses on them
+// (xlfFind, xlfLeft), the values behind a reference (for xlCoerce) and
+// xlSet.
+//
+// Where the real host's answer is not documented this host chooses: an
+// unknown sheet or no document at all fails xlSheetId with xlretFailed;
+// xlfSelection answers an xltypeSRef for one area and an xltypeRef for
+// several; a reference text carries its document's prefix ("DATA.CSV!"),
+// several areas joined by commas after one prefix; xlfTextref answers an
+// xltypeSRef for one area without a prefix and an xltypeRef otherwise.
+#include "callbacks.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace zantiq::host {
+
+namespace {
+
+// The most cells xlCoerce hands back as one array, and xlSet writes in one
+// call: far more than a dialog command's ranges, far less than a sheet.
+constexpr std::size_t kMaxRangeCells = std::size_t{1} << 20;
+
+void SetError(XLOPER* result, WORD code)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeErr;
+    result->val.err = code;
+}
+
+void SetNumber(XLOPER* result, double number)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeNum;
+    result->val.num = number;
+}
+
+void SetBoolean(XLOPER* result, bool flag)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeBool;
+    result->val.xbool = flag ? 1 : 0;
+}
+
+// A one-area reference record of the current sheet.
+XLOPER SheetReference(const Area& area)
+{
+    XLOPER reference{};
+    reference.xltype = xltypeSRef;
+    reference.val.sref.count = 1;
+    reference.val.sref.ref = XLREF{area.firstRow, area.lastRow, area.firstColumn, area.lastColumn};
+    return reference;
+}
+
+Area AreaOf(const XLREF& ref)
+{
+    return Normalised(Area{ref.rwFirst, ref.rwLast, ref.colFirst, ref.colLast});
+}
+
+// An optional boolean argument; FALSE when omitted, nothing when it does
+// not convert.
+std::optional<bool> OptionalFlag(int count, XLOPER** arguments, int index)
+{
+    if (IsOmitted(count, arguments, index))
+        return false;
+    return CoerceToBoolean(*arguments[index]);
+}
+
+// An optional count argument, its fraction dropped as the host's text
+// functions drop it; `omitted` when left out, nothing when it does not
+// convert.
+std::optional<double> OptionalCount(int count, XLOPER** arguments, int index, double omitted)
+{
+    if (IsOmitted(count, arguments, index))
+        return omitted;
+    std::optional<double> number = CoerceToNumber(*arguments[index]);
+    if (!number)
+        return std::nullopt;
+    return std::trunc(*number);
+}
+
+// A value as a cell holds it: numbers that are not finite become #NUM!.
+std::optional<Value> CellValue(const XLOPER& value)
+{
+    switch (BaseType(value)) {
+    case xltypeNum:
+        return std::isfinite(value.val.num) ? Value::Number(value.val.num) : Value::Error(xlerrNum);
+    case xltypeInt: return Value::Number(value.val.w);
+    case xltypeBool: return Value::Boolean(value.val.xbool != 0);
+    case xltypeErr: return Value::Error(value.val.err);
+    case xltypeStr:
+        if (value.val.str == nullptr)
+            return std::nullopt;
+        return Value::Text(CountedText(value.val.str));
+    case xltypeNil:
+    case xltypeMissing: return Value::Empty();
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool RecordTexts::Text(std::string_view text, XLOPER& target)
+{
+    if (text.size() > 255)
+        return false;
+    std::string& counted = texts_.emplace_back(1, static_cast<char>(text.size()));
+    counted.append(text);
+    target = XLOPER{};
+    target.xltype = xltypeStr;
+    target.val.str = counted.data();
+    return true;
+}
+
+bool CellRecord(const Value& cell, RecordTexts& texts, XLOPER& target)
+{
+    target = XLOPER{};
+    switch (cell.kind) {
+    case Value::Kind::Empty: target.xltype = xltypeNil; return true;
+    case Value::Kind::Number:
+        target.xltype = xltypeNum;
+        target.val.num = cell.number;
+        return true;
+    case Value::Kind::Boolean:
+        target.xltype = xltypeBool;
+        target.val.xbool = cell.boolean ? 1 : 0;
+        return true;
+    case Value::Kind::Error:
+        target.xltype = xltypeErr;
+        target.val.err = cell.error;
+        return true;
+    case Value::Kind::Text: return texts.Text(cell.text, target);
+    case Value::Kind::Array: return false;  // a cell never holds one
+    }
+    return false;
+}
+
+std::optional<SheetAreas> ReadReference(Host& host, const XLOPER& reference, std::string& why)
+{
+    SheetAreas sheet;
+    switch (BaseType(reference)) {
+    case xltypeSRef:
+        sheet.document = host.workbook.Active();
+        if (sheet.document == nullptr) {
+            why = "a reference to the active sheet, and no document is open";
+            return std::nullopt;
+        }
+        sheet.areas.push_back(AreaOf(reference.val.sref.ref));
+        return sheet;
+    case xltypeRef: {
+        const XLMREF* list = reference.val.mref.lpmref;
+        if (list == nullptr || list->count == 0) {
+            why = "a reference without areas";
+            return std::nullopt;
+        }
+        IDSHEET id = reference.val.mref.idSheet;
+        if (id <= 0xFFFFFFFFu)
+            sheet.document = host.workbook.FindSheet(static_cast<std::uint32_t>(id));
+        if (sheet.document == nullptr) {
+            why = "a reference to sheet " + std::to_string(id) + ", which is not open";
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < list->count; ++i)
+            sheet.areas.push_back(AreaOf(AreaOfList(*list, i)));
+        return sheet;
+    }
+    default: why = "not a reference"; return std::nullopt;
+    }
+}
+
+int ReferenceValues(Host& host, const XLOPER& reference, RecordTexts& texts, std::vector<XLOPER>& cells,
+                    XLOPER& value, std::string& why)
+{
+    std::optional<SheetAreas> sheet = ReadReference(host, reference, why);
+    if (!sheet)
+        return xlretFailed;
+    if (sheet->areas.size() != 1) {
+        why = "a reference of several areas has no one array of values";
+        return xlretFailed;
+    }
+    const Area& area = sheet->areas[0];
+    if (area.Rows() > 0xFFFF || area.Rows() * area.Columns() > kMaxRangeCells) {
+        why = "a reference of more cells than this host hands back as one array";
+        return xlretFailed;
+    }
+    const Document& document = *sheet->document;
+    if (area.Rows() == 1 && area.Columns() == 1) {
+        if (CellRecord(document.Cell(area.firstRow, area.firstColumn), texts, value))
+            return xlretSuccess;
+        why = "a cell's text is longer than a counted string holds";
+        return xlretFailed;
+    }
+    cells.assign(area.Rows() * area.Columns(), XLOPER{});
+    std::size_t at = 0;
+    for (std::size_t row = area.firstRow; row <= area.lastRow; ++row) {
+        for (std::size_t column = area.firstColumn; column <= area.lastColumn; ++column) {
+            if (!CellRecord(document.Cell(row, column), texts, cells[at++])) {
+                why = "a cell's text is longer than a counted string holds";
+                return xlretFailed;
+            }
+        }
+    }
+    value = XLOPER{};
+    value.xltype = xltypeMulti;
+    value.val.array.lparray = cells.data();
+    value.val.array.rows = static_cast<WORD>(area.Rows());
+    value.val.array.columns = static_cast<WORD>(area.Columns());
+    return xlretSuccess;
+}
+
+// xlSheetId(name): the sheet of the open document `name` (ignoring case),
+// or without a name the active one, as an xltypeRef without areas.
+int Callbacks::SheetId(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why)
+{
+    if (count > 1)
+        return xlretInvCount;
+    const Document* document = nullptr;
+    if (IsOmitted(count, arguments, 0)) {
+        document = host.workbook.Active();
+        if (document == nullptr) {
+            why = "no document is open";
+            return xlretFailed;
+        }
+    } else {
+        if (!IsText(arguments[0]))
+            return xlretInvXloper;
+        std::string name = CountedText(arguments[0]->val.str);
+        document = host.workbook.Find(name);
+        if (document == nullptr) {
+            why = "no document named " + name + " is open";
+            return xlretFailed;
+        }
+    }
+    if (result != nullptr) {
+        *result = XLOPER{};
+        result->xltype = xltypeRef;
+        result->val.mref.lpmref = nullptr;
+        result->val.mref.idSheet = document->sheetId;
+    }
+    return xlretSuccess;
+}
+
+// xlfGetWindow(type, window): type 1 is the name of the document in the
+// window (the active one, or the one named); #N/A without a document,
+// #VALUE! for other types and unknown windows.
+int Callbacks::GetWindow(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 1 || count > 2)
+        return xlretInvCount;
+    std::optional<double> type = IsOmitted(count, arguments, 0) ? std::nullopt : CoerceToNumber(*arguments[0]);
+    if (!type || *type != 1.0) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    const Document* document = host.workbook.Active();
+    if (!IsOmitted(count, arguments, 1)) {
+        std::optional<std::string> window = CoerceToText(*arguments[1]);
+        document = window ? host.workbook.Find(*window) : nullptr;
+        if (document == nullptr) {
+            SetError(result, xlerrValue);
+            return xlretSuccess;
+        }
+    }
+    if (document == nullptr) {
+        SetError(result, xlerrNA);
+        return xlretSuccess;
+    }
+    if (document->name.size() > 255) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    if (result != nullptr)
+        host.FillText(document->name, *result);
+    return xlretSuccess;
+}
+
+// xlfSelection: the selection of the active document.
+int Callbacks::Selection(Host& host, XLOPER* result, int count)
+{
+    if (count != 0)
+        return xlretInvCount;
+    const Document* document = host.workbook.Active();
+    if (document == nullptr) {
+        SetError(result, xlerrNA);
+        return xlretSuccess;
+    }
+    if (result == nullptr)
+        return xlretSuccess;
+    const std::vector<Area>& areas = host.workbook.Selection();
+    if (areas.size() == 1)
+        *result = SheetReference(areas[0]);
+    else
+        host.FillReference(document->sheetId, areas, *result);
+    return xlretSuccess;
+}
+
+// xlfReftext(reference, a1): the reference as text with its document's
+// prefix, in A1 style when a1 is TRUE, else R1C1.
+int Callbacks::Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 1 || count > 2)
+        return xlretInvCount;
+    std::string why;
+    std::optional<SheetAreas> sheet;
+    if (!IsOmitted(count, arguments, 0))
+        sheet = ReadReference(host, *arguments[0], why);
+    std::optional<bool> a1 = OptionalFlag(count, arguments, 1);
+    if (!sheet || !a1) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    std::string text = ReferenceText(sheet->areas, *a1, sheet->document->name);
+    if (text.size() > 255) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    if (result != nullptr)
+        host.FillText(text, *result);
+    return xlretSuccess;
+}
+
+// xlfTextref(text, a1): the reference a text names, read in A1 style when
+// a1 is TRUE, else R1C1; #REF! for a text that names none.
+int Callbacks::Textref(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 1 || count > 2)
+        return xlretInvCount;
+    std::optional<bool> a1 = OptionalFlag(count, arguments, 1);
+    if (!a1) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    std::optional<std::string> text;
+    if (!IsOmitted(count, arguments, 0))
+        text = CoerceToText(*arguments[0]);
+    std::optional<ParsedReference> parsed;
+    if (text)
+        parsed = ParseReference(*text, *a1);
+    const Document* document = nullptr;
+    if (parsed)
+        document = parsed->documentName.empty() ? host.workbook.Active() : host.workbook.Find(parsed->documentName);
+    if (document == nullptr) {
+        SetError(result, xlerrRef);
+        return xlretSuccess;
+    }
+    if (result == nullptr)
+        return xlretSuccess;
+    if (parsed->documentName.empty() && parsed->areas.size() == 1)
+        *result = SheetReference(parsed->areas[0]);
+    else
+        host.FillReference(document->sheetId, parsed->areas, *result);
+    return xlretSuccess;
+}
+
+// xlfFind(find, within, start): where `find` first occurs in `within` from
+// position `start` (1 when omitted), case-sensitive, counted from 1; #VALUE!
+// when it does not, or `start` is outside the text.
+int Callbacks::Find(Host&, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 2 || count > 3)
+        return xlretInvCount;
+    std::optional<std::string> find, within;
+    if (!IsOmitted(count, arguments, 0))
+        find = CoerceToText(*arguments[0]);
+    if (!IsOmitted(count, arguments, 1))
+        within = CoerceToText(*arguments[1]);
+    std::optional<double> start = OptionalCount(count, arguments, 2, 1.0);
+    if (!find || !within || !start || *start < 1.0 || *start > static_cast<double>(within->size())) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    std::size_t at = within->find(*find, static_cast<std::size_t>(*start) - 1);
+    if (at == std::string::npos) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    SetNumber(result, static_cast<double>(at + 1));
+    return xlretSuccess;
+}
+
+// xlfLeft(text, n): the first n characters (1 when omitted; all of them
+// when the text is shorter); #VALUE! for a negative n.
+int Callbacks::Left(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 1 || count > 2)
+        return xlretInvCount;
+    std::optional<std::string> text;
+    if (!IsOmitted(count, arguments, 0))
+        text = CoerceToText(*arguments[0]);
+    std::optional<double> length = OptionalCount(count, arguments, 1, 1.0);
+    if (!text || !length || *length < 0.0) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    if (*length < static_cast<double>(text->size()))
+        text->resize(static_cast<std::size_t>(*length));
+    if (result != nullptr)
+        host.FillText(*text, *result);
+    return xlretSuccess;
+}
+
+// xlSet(reference, value): writes constants into one area.  A single value
+// fills every cell; an array goes cell by cell, one row repeated down, one
+// column repeated right, #N/A past a smaller array, cut at the area; Nil
+// cells and an omitted value clear.  A protected document is left as it is.
+int Callbacks::Set(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why)
+{
+    if (count < 1 || count > 2)
+        return xlretInvCount;
+    if (arguments[0] == nullptr)
+        return xlretInvXloper;
+    WORD referenceType = BaseType(*arguments[0]);
+    if (referenceType != xltypeSRef && referenceType != xltypeRef) {
+        why = "the first argument is not a reference";
+        return xlretInvXloper;
+    }
+    std::optional<SheetAreas> sheet = ReadReference(host, *arguments[0], why);
+    if (!sheet)
+        return xlretFailed;
+    if (sheet->areas.size() != 1) {
+        why = "a reference of several areas";
+        return xlretInvXloper;
+    }
+    Document& document = *sheet->document;
+    const Area area = sheet->areas[0];
+
+    // Every value is read before any cell is written.
+    bool clear = IsOmitted(count, arguments, 1);
+    Value single;
+    std::vector<Value> array;
+    std::size_t arrayRows = 0, arrayColumns = 0;
+    if (!clear) {
+        const XLOPER& value = *arguments[1];
+        if (BaseType(value) == xltypeMulti) {
+            arrayRows = value.val.array.rows;
+            arrayColumns = value.val.array.columns;
+            if (value.val.array.lparray == nullptr || arrayRows == 0 || arrayColumns == 0) {
+                why = "an array without cells";
+                return xlretInvXloper;
+            }
+            for (std::size_t i = 0; i < arrayRows * arrayColumns; ++i) {
+                std::optional<Value> cell = CellValue(value.val.array.lparray[i]);
+                if (!cell) {
+                    why = "an array cell that is not a constant";
+                    return xlretInvXloper;
+                }
+                array.push_back(std::move(*cell));
+            }
+        } else {
+            std::optional<Value> cell = CellValue(value);
+            if (!cell) {
+                why = "a value that is not a constant";
+                return xlretInvXloper;
+            }
+            single = std::move(*cell);
+            clear = single.kind == Value::Kind::Empty;
+        }
+    }
+    if (document.isProtected) {
+        why = document.name + " is protected";
+        return xlretFailed;
+    }
+    if (!clear && area.Rows() * area.Columns() > kMaxRangeCells) {
+        why = "more cells than this host writes in one call";
+        return xlretFailed;
+    }
+
+    if (clear) {
+        document.Clear(area);
+    } else {
+        for (std::size_t row = 0; row < area.Rows(); ++row) {
+            for (std::size_t column = 0; column < area.Columns(); ++column) {
+                Value cell = single;
+                if (!array.empty()) {
+                    std::size_t r = arrayRows == 1 ? 0 : row;
+                    std::size_t c = arrayColumns == 1 ? 0 : column;
+                    cell = r < arrayRows && c < arrayColumns ? array[r * arrayColumns + c] : Value::Error(xlerrNA);
+                }
+                document.SetCell(area.firstRow + row, area.firstColumn + column, std::move(cell));
+            }
+        }
+    }
+    SetBoolean(result, true);
+    if (host.onSet)
+        host.onSet(ReferenceText({area}, true, document.name));
+    return xlretSuccess;
+}
+
+}  // namespace zantiq::host
