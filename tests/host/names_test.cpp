@@ -10,6 +10,23 @@ namespace {
 
 using host::Area;
 
+// A model's arguments: index 0, one parameter, x 0.
+struct ModelCall {
+    XLOPER index = NumberValue(0);
+    XLOPER parameter = NumberValue(1);
+    XLOPER row = Row(parameter);
+    XLOPER x = NumberValue(0);
+
+    static XLOPER Row(XLOPER& cell)
+    {
+        XLOPER row = TypedValue(xltypeMulti);
+        row.val.array.lparray = &cell;
+        row.val.array.rows = 1;
+        row.val.array.columns = 1;
+        return row;
+    }
+};
+
 class NamesTest : public SheetTest {
 protected:
     void SetUp() override
@@ -275,6 +292,52 @@ TEST_F(NamesTest, ProtectionIsReadAndSetOnTheDocument)
     EXPECT_EQ(result.val.xbool, 0) << "no document to protect";
     ASSERT_EQ(Call(xlfGetDocument, result, {&seven}), xlretSuccess);
     EXPECT_EQ(result.xltype, xltypeErr);
+}
+
+// The custom fit's road to its model: lift the protection, read the name's
+// definition, cut the quotes away, evaluate the rest, protect again, call.
+TEST_F(NamesTest, TheModelIsFoundThroughItsDefinedName)
+{
+    struct Case {
+        const char* definition;
+        bool found;
+        double answer;  // of the macro found
+    } cases[] = {{"=\"MODELS.XLM!Decay\"", true, 2}, {"=\"models.xlm!flat\"", true, 1}, {"=5", false, 0},
+                 {"=\"MODELS.XLM!$A$1\"", true, 1}, {"=\"Decay\"", false, 0}};
+    for (const Case& c : cases) {
+        data->DefineName("CustomFitMacro", c.definition);
+        data->isProtected = true;
+        XLOPER seven = NumberValue(7), no = BooleanValue(false), yes = BooleanValue(true), result;
+        Counted sheet("DATA.CSV"), name("!CustomFitMacro");
+        ASSERT_EQ(Call(xlfGetDocument, result, {&seven, &sheet.value}), xlretSuccess);
+        ASSERT_EQ(result.xltype, xltypeBool);
+        ASSERT_EQ(result.val.xbool, 1);
+        ASSERT_EQ(Call(xlcProtectDocument, result, {&no}), xlretSuccess);
+
+        XLOPER definition, length, cut, reference;
+        ASSERT_EQ(Call(xlfGetName, definition, {&name.value}), xlretSuccess);
+        ASSERT_EQ(definition.xltype, xltypeStr) << c.definition;
+        ASSERT_EQ(Call(xlfLen, length, {&definition}), xlretSuccess);
+        ASSERT_EQ(length.xltype, xltypeNum);
+        XLOPER three = NumberValue(3), count = NumberValue(length.val.num - 3);
+        ASSERT_EQ(Call(xlfMid, cut, {&definition, &three, &count}), xlretSuccess);
+        ASSERT_EQ(Call(xlfEvaluate, reference, {&cut}), xlretSuccess);
+        XLOPER* texts[] = {&definition, &cut};
+        Excel4v(xlFree, nullptr, 2, texts);
+        ASSERT_EQ(Call(xlcProtectDocument, result, {&yes}), xlretSuccess);
+        EXPECT_TRUE(data->isProtected);
+
+        ASSERT_EQ(reference.xltype == xltypeRef, c.found) << c.definition;
+        if (!c.found)
+            continue;
+        ModelCall call;
+        ASSERT_EQ(Call(xlUDF, result, {&reference, &call.index, &call.row, &call.x}), xlretSuccess);
+        EXPECT_EQ(result.xltype, xltypeNum);
+        EXPECT_EQ(result.val.num, c.answer) << c.definition;
+        Free(reference);
+    }
+    EXPECT_EQ(models->FindMacro("Decay")->calls, 1u);
+    EXPECT_EQ(models->FindMacro("Flat")->calls, 2u);
 }
 
 }  // namespace
