@@ -119,6 +119,7 @@ struct Callbacks {
     static int Find(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Left(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Set(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int DialogBox(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_names.cpp
     static int NameDefinition(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Len(Host& host, XLOPER* result, int count, XLOPER** arguments);

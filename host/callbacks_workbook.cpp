@@ -1,16 +1,23 @@
 // The callbacks that read and write the workbook: the active sheet and its
 // window (xlSheetId, xlfGetWindow), the selection, reference texts both ways
 // (xlfReftext, xlfTextref), the text functions a command uses on them
-// (xlfFind, xlfLeft), the values behind a reference (for xlCoerce) and
-// xlSet.
+// (xlfFind, xlfLeft), the values behind a reference (for xlCoerce), xlSet
+// and the dialog boxes (xlfDialogBox), answered by the scripted actions of
+// Host::dialogActions.
 //
 // Where the real host's answer is not documented this host chooses: an
 // unknown sheet or no document at all fails xlSheetId with xlretFailed;
 // xlfSelection answers an xltypeSRef for one area and an xltypeRef for
 // several; a reference text carries its document's prefix ("DATA.CSV!"),
 // several areas joined by commas after one prefix; xlfTextref answers an
-// xltypeSRef for one area without a prefix and an xltypeRef otherwise.
+// xltypeSRef for one area without a prefix and an xltypeRef otherwise.  A
+// dialog box closed with OK says it was closed by its default OK button
+// (the first OK button when none is the default); an empty reference or
+// integer edit box gives Nil, an entry that is not a reference or an
+// integer comes back as typed, so that a command's own checks are reached.
 #include "callbacks.h"
+
+#include "dialog_box.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -104,6 +111,35 @@ std::optional<Value> CellValue(const XLOPER& value)
     case xltypeMissing: return Value::Empty();
     default: return std::nullopt;
     }
+}
+
+// An edit box's entry as the dialog box gives it back: a reference edit
+// box's in R1C1 style, an integer edit box's as a number when it reads as
+// an integer of the box's range; empty ones of these as Nil; any other
+// entry as the text typed.  False for a text longer than a counted string.
+bool EntryRecord(int code, const std::string& text, RecordTexts& texts, XLOPER& entry)
+{
+    entry = XLOPER{};
+    if ((code == kReferenceEdit || code == kIntegerEdit) && text.empty()) {
+        entry.xltype = xltypeNil;
+        return true;
+    }
+    if (code == kReferenceEdit) {
+        if (std::optional<ParsedReference> parsed = ParseAnyReference(text))
+            return texts.Text(ReferenceText(parsed->areas, false, parsed->documentName), entry);
+    }
+    if (code == kIntegerEdit) {
+        XLOPER typed{};
+        if (!texts.Text(text, typed))
+            return false;
+        std::optional<double> number = CoerceToNumber(typed);
+        if (number && *number == std::floor(*number) && *number >= -32768.0 && *number <= 32767.0) {
+            entry.xltype = xltypeNum;
+            entry.val.num = *number;
+            return true;
+        }
+    }
+    return texts.Text(text, entry);
 }
 
 }  // namespace
@@ -491,6 +527,112 @@ int Callbacks::Set(Host& host, XLOPER* result, int count, XLOPER** arguments, st
     SetBoolean(result, true);
     if (host.onSet)
         host.onSet(ReferenceText({area}, true, document.name));
+    return xlretSuccess;
+}
+
+// xlfDialogBox(definition): shows the box and takes the next scripted
+// action: Cancel answers FALSE; OK a copy of the definition with each edit
+// box's entry in column 6 and the closing OK button's row in row 0.  An
+// action that types into a row that is no edit box fails the call.
+int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why)
+{
+    if (count != 1)
+        return xlretInvCount;
+    if (arguments[0] == nullptr)
+        return xlretInvXloper;
+    const XLOPER& definition = *arguments[0];
+    std::optional<host::DialogBox> box = ReadDialogBox(definition, why);
+    if (!box)
+        return xlretFailed;
+    if (host.onDialog)
+        host.onDialog(DrawDialogBox(*box));
+
+    DialogAction action;
+    action.ok = false;  // nothing scripted: the user cancels
+    if (!host.dialogActions.empty()) {
+        action = std::move(host.dialogActions.front());
+        host.dialogActions.pop_front();
+    }
+    if (!action.ok) {
+        SetBoolean(result, false);
+        return xlretSuccess;
+    }
+
+    const std::size_t rows = definition.val.array.rows;
+    const std::size_t columns = definition.val.array.columns;
+    for (const auto& entry : action.entries) {
+        int row = entry.first;
+        std::string refusal;
+        if (row < 1 || static_cast<std::size_t>(row) >= rows)
+            refusal = "the dialog action types into row " + std::to_string(row) + ", outside the items of rows 1.." +
+                      std::to_string(rows - 1);
+        else if (!IsEditBox(box->items[row - 1].code))
+            refusal = "the dialog action types into row " + std::to_string(row) + ", item " +
+                      std::to_string(box->items[row - 1].code) + ", which is not an edit box";
+        if (!refusal.empty()) {
+            why = refusal;
+            host.Diagnose("dialog box \"" + box->title + "\": " + why);
+            return xlretFailed;
+        }
+    }
+    std::size_t okRow = 0;
+    for (std::size_t row = 1; row < rows && okRow == 0; ++row) {
+        if (box->items[row - 1].code == kDefaultOkButton)
+            okRow = row;
+    }
+    for (std::size_t row = 1; row < rows && okRow == 0; ++row) {
+        if (box->items[row - 1].code == kOkButton)
+            okRow = row;
+    }
+    if (okRow == 0) {
+        why = "the dialog action closes with OK a box that has no OK button";
+        host.Diagnose("dialog box \"" + box->title + "\": " + why);
+        return xlretFailed;
+    }
+
+    // The answer: the definition's cells with the entries in column 6,
+    // copied into host memory with every string.
+    std::vector<XLOPER> cells(definition.val.array.lparray, definition.val.array.lparray + rows * columns);
+    RecordTexts texts;
+    for (std::size_t row = 1; row < rows; ++row) {
+        int code = box->items[row - 1].code;
+        if (!IsEditBox(code))
+            continue;
+        XLOPER& entry = cells[row * columns + 6];
+        const std::string* typed = nullptr;
+        for (const auto& [typedRow, text] : action.entries) {
+            if (static_cast<std::size_t>(typedRow) == row)
+                typed = &text;  // the last typing counts
+        }
+        // An initial value is kept as it is but a reference's or an
+        // integer's text, which reads as the entry typed would.
+        if (typed == nullptr && (BaseType(entry) != xltypeStr || (code != kReferenceEdit && code != kIntegerEdit)))
+            continue;
+        const std::string& text = typed != nullptr ? *typed : box->items[row - 1].initial;
+        if (!EntryRecord(code, text, texts, entry)) {
+            why = "the entry of row " + std::to_string(row) + " is longer than 255 characters";
+            host.Diagnose("dialog box \"" + box->title + "\": " + why);
+            return xlretFailed;
+        }
+    }
+    cells[6] = XLOPER{};
+    cells[6].xltype = xltypeNum;
+    cells[6].val.num = static_cast<double>(okRow);
+
+    XLOPER copy{};
+    copy.xltype = xltypeMulti;
+    copy.val.array.lparray = cells.data();
+    copy.val.array.rows = definition.val.array.rows;
+    copy.val.array.columns = definition.val.array.columns;
+    XLOPER answer{};
+    if (!host.FillCopy(copy, answer)) {
+        why = "the dialog definition holds a cell that is not a value";
+        return xlretInvXloper;
+    }
+    if (result != nullptr)
+        *result = answer;
+    else
+        host.Release(answer);
     return xlretSuccess;
 }
 

@@ -303,6 +303,7 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
     case xlfFind: return Callbacks::Find(*this, result, count, arguments);
     case xlfLeft: return Callbacks::Left(*this, result, count, arguments);
     case xlSet: return Callbacks::Set(*this, result, count, arguments, why);
+    case xlfDialogBox: return Callbacks::DialogBox(*this, result, count, arguments, why);
     case xlfGetName: return Callbacks::NameDefinition(*this, result, count, arguments);
     case xlfLen: return Callbacks::Len(*this, result, count, arguments);
     case xlfMid: return Callbacks::Mid(*this, result, count, arguments);
