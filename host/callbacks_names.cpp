@@ -178,7 +178,8 @@ int Callbacks::Mid(Host& host, XLOPER* result, int count, XLOPER** arguments)
     if (first < static_cast<double>(text->size())) {
         std::size_t from = static_cast<std::size_t>(first);
         double left = static_cast<double>(text->size() - from);
-        std::size_t take = std::trunc(*length) < left ? static_cast<std::size_t>(std::trunc(*length)) : text->size() - from;
+        std::size_t take =
+            std::trunc(*length) < left ? static_cast<std::size_t>(std::trunc(*length)) : text->size() - from;
         part = text->substr(from, take);
     }
     if (result != nullptr)

@@ -149,7 +149,8 @@ TEST_F(MacrosTest, ResultsThatAreNotFiniteAnswerNumErrors)
         EXPECT_EQ(result.xltype, xltypeErr) << formula;
         EXPECT_EQ(result.val.err, xlerrNum) << formula;
     }
-    models->AddFunctionMacro("Model", [](double, const std::vector<double>&, double) { return Value::Number(INFINITY); });
+    models->AddFunctionMacro("Model",
+                             [](double, const std::vector<double>&, double) { return Value::Number(INFINITY); });
     ASSERT_EQ(CallMacro("Model", result, {0, {1}, 0}), xlretSuccess);
     EXPECT_EQ(result.val.err, xlerrNum);
 }
@@ -265,7 +266,8 @@ TEST_F(MacrosTest, AMacroReplacedKeepsItsCellAndItsReference)
     XLOPER result;
     EXPECT_EQ(Call(xlUDF, result, {&reference, &arguments.index, &arguments.row, &arguments.x}), xlretSuccess);
     EXPECT_EQ(result.val.num, 5);
-    models->AddFunctionMacro("MODEL", [](double, const std::vector<double>& p, double) { return Value::Number(-p[0]); });
+    models->AddFunctionMacro("MODEL",
+                             [](double, const std::vector<double>& p, double) { return Value::Number(-p[0]); });
     EXPECT_EQ(Call(xlUDF, result, {&reference, &arguments.index, &arguments.row, &arguments.x}), xlretSuccess);
     EXPECT_EQ(result.val.num, -5);
     EXPECT_EQ(models->Macros().size(), 2u);

@@ -27,14 +27,20 @@ struct ModelCall {
     }
 };
 
+// A C++ macro that answers `value`.
+host::MacroFunction Constant(double value)
+{
+    return [value](double, const std::vector<double>&, double) { return host::Value::Number(value); };
+}
+
 class NamesTest : public SheetTest {
 protected:
     void SetUp() override
     {
         SheetTest::SetUp();
         models = &host.workbook.OpenMacroSheet("MODELS.XLM");
-        models->AddFunctionMacro("Flat", [](double, const std::vector<double>&, double) { return host::Value::Number(1); });
-        models->AddFunctionMacro("Decay", [](double, const std::vector<double>&, double) { return host::Value::Number(2); });
+        models->AddFunctionMacro("Flat", Constant(1));
+        models->AddFunctionMacro("Decay", Constant(2));
         data = &host.workbook.Open("DATA.CSV");
         data->DefineName("CustomFitMacro", "=\"MODELS.XLM!Decay\"");
         data->DefineName("Five", "=5");
@@ -61,11 +67,11 @@ TEST_F(NamesTest, NamesAreCheckedAsTheHostsDefineNameChecksThem)
     EXPECT_THROW(data->DefineName("Fine", "=" + std::string(255, '1')), std::invalid_argument);
     EXPECT_THROW(models->DefineName("decay", "=1"), std::invalid_argument) << "a macro's name";
     EXPECT_THROW(models->AddFunctionMacro("Flat", {}), std::invalid_argument);
-    EXPECT_THROW(data->AddFunctionMacro("Model", [](double, const std::vector<double>&, double) { return host::Value(); }),
+    EXPECT_THROW(data->AddFunctionMacro("Model", Constant(0)),
                  std::invalid_argument)
         << "not a macro sheet";
     models->DefineName("Named", "=1");
-    EXPECT_THROW(models->AddFunctionMacro("NAMED", [](double, const std::vector<double>&, double) { return host::Value(); }),
+    EXPECT_THROW(models->AddFunctionMacro("NAMED", Constant(0)),
                  std::invalid_argument);
 
     const std::string longest(255, 'n');
