@@ -128,6 +128,16 @@ struct Callbacks {
     static int Abort(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Message(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Text(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    // callbacks_names.cpp
+    static int NameDefinition(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Len(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Mid(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Evaluate(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int GetDocument(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    // callbacks_udf.cpp
+    static int Udf(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static void FillAnswer(Host& host, const Value& answer, XLOPER* result);
 };
 
 }  // namespace zantiq::host

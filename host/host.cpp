@@ -307,6 +307,13 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
     case xlAbort: return Callbacks::Abort(*this, result, count, arguments);
     case xlcMessage: return Callbacks::Message(*this, result, count, arguments);
     case xlfText: return Callbacks::Text(*this, result, count, arguments);
+    case xlfGetName: return Callbacks::NameDefinition(*this, result, count, arguments);
+    case xlfLen: return Callbacks::Len(*this, result, count, arguments);
+    case xlfMid: return Callbacks::Mid(*this, result, count, arguments);
+    case xlfEvaluate: return Callbacks::Evaluate(*this, result, count, arguments);
+    case xlfGetDocument: return Callbacks::GetDocument(*this, result, count, arguments);
+    case xlcProtectDocument: return Callbacks::ProtectDocument(*this, result, count, arguments);
+    case xlUDF: return Callbacks::Udf(*this, result, count, arguments, why);
     default: why = "a function this host does not answer"; return xlretInvXlfn;
     }
 }

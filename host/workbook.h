@@ -5,10 +5,12 @@
 // session scripts of the command line work on it.
 #pragma once
 
+#include "macros.h"
 #include "value.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,12 +69,46 @@ struct Document {
     // an empty sheet.
     std::optional<Area> UsedArea() const;
 
+    // Defined names (names.cpp), ignoring case.  A name starts with a letter,
+    // "_" or "\", goes on with letters, digits, "_", "." or "\", is at
+    // most 255 characters and reads as no cell reference; a definition starts
+    // with "=" and is at most 255 characters.  Defining a name again replaces
+    // its definition; a name that is a macro of this sheet is refused.  Bad
+    // names and definitions: std::invalid_argument, nothing changes.
+    void DefineName(std::string_view name, std::string_view definition);
+    bool DeleteName(std::string_view name);
+    const std::vector<DefinedName>& Names() const { return names_; }
+    // The definition of a name, or of a macro's name ("=R1C1", its cell in
+    // R1C1 style); nothing when neither is defined.
+    std::optional<std::string> Definition(std::string_view name) const;
+
+    // A macro sheet holds function macros, one per cell of column A in the
+    // order they were added.  Adding a macro of a name this sheet has
+    // already replaces it in its cell (a bad formula leaves the old one);
+    // the name rules are those of defined names.  A sheet that is no macro
+    // sheet, a bad name, a taken name or a bad formula (the message names
+    // the position): std::invalid_argument (std::runtime_error when the host
+    // was built without muparser), nothing changes.
+    bool isMacroSheet = false;
+    Macro& AddFormulaMacro(std::string_view name, std::string_view formula);
+    Macro& AddFunctionMacro(std::string_view name, MacroFunction function);
+    Macro* FindMacro(std::string_view name);
+    // The macro in the cell (row, column); null when that cell holds none.
+    Macro* MacroAt(std::size_t row, std::size_t column);
+    const std::deque<Macro>& Macros() const { return macros_; }
+
 private:
+    Macro& PlaceMacro(std::string_view name, Macro macro);
+
     std::map<std::uint32_t, Value> cells_;  // row * 256 + column
+    std::vector<DefinedName> names_;
+    std::deque<Macro> macros_;  // macro k in row k; a deque keeps references valid
 };
 
 class Workbook {
 public:
+    // Opens a new, empty macro sheet, as Open does a document.
+    Document& OpenMacroSheet(std::string_view name);
     // Opens a new, empty document named `name` and makes it active, with
     // A1 selected; a document of that name (ignoring case) already open is
     // replaced, keeping its sheet identifier.

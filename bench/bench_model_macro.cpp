@@ -1,0 +1,88 @@
+// One call of a model macro through xlUDF, as the custom fit makes it once
+// per data point and trial: Host::Dispatch with the macro's reference, the
+// index, a one-row array of parameters and x.  The constant formula shows
+// the cost of the call itself; the model formulas add their own.
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace zantiq::bench {
+namespace {
+
+XLOPER Number(double number)
+{
+    XLOPER value{};
+    value.xltype = xltypeNum;
+    value.val.num = number;
+    return value;
+}
+
+void MeasureMacro(benchmark::State& state, const std::string& name, const std::string& formula, int parameters)
+{
+    host::Host& host = BenchHost();
+    host::Document& models = host.workbook.OpenMacroSheet("BENCH.XLM");
+    host::Macro& macro = models.AddFormulaMacro(name, formula);
+
+    std::string text = std::string(1, '\0') + "BENCH.XLM!" + name;  // counted
+    text[0] = static_cast<char>(text.size() - 1);
+    XLOPER nameText{};
+    nameText.xltype = xltypeStr;
+    nameText.val.str = text.data();
+    XLOPER* evaluateArguments[] = {&nameText};
+    XLOPER reference{};
+    if (host.Dispatch(xlfEvaluate, &reference, 1, evaluateArguments) != xlretSuccess || reference.xltype != xltypeRef) {
+        state.SkipWithError("the macro's reference");
+        return;
+    }
+
+    std::vector<XLOPER> cells;
+    for (int k = 0; k < parameters; ++k)
+        cells.push_back(Number(1.0 + 0.1 * k));
+    XLOPER row{};
+    row.xltype = xltypeMulti;
+    row.val.array.lparray = cells.data();
+    row.val.array.rows = 1;
+    row.val.array.columns = static_cast<WORD>(cells.size());
+    XLOPER index = Number(0), x = Number(0.5);
+    XLOPER* arguments[] = {&reference, &index, &row, &x};
+    double sum = 0;
+    for (auto _ : state) {
+        XLOPER answer;
+        host.Dispatch(xlUDF, &answer, 4, arguments);
+        sum += answer.val.num;
+        index.val.num += 1.0;
+        x.val.num += 1e-3;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["calls"] = static_cast<double>(macro.calls);
+
+    XLOPER* filled[] = {&reference};
+    host.Dispatch(xlFree, nullptr, 1, filled);
+    host.workbook.Close("BENCH.XLM");
+}
+
+void BM_ModelMacroConstant(benchmark::State& state)
+{
+    MeasureMacro(state, "Constant", "p1", 3);
+}
+BENCHMARK(BM_ModelMacroConstant);
+
+void BM_ModelMacroDecay(benchmark::State& state)
+{
+    MeasureMacro(state, "Decay", "p1*exp(-p2*x)+p3", 3);
+}
+BENCHMARK(BM_ModelMacroDecay);
+
+void BM_ModelMacroGaussians(benchmark::State& state)
+{
+    MeasureMacro(state, "Gaussians",
+                 "p1*exp(-((x-p2)/p3)^2) + p4*exp(-((x-p5)/p6)^2) + p7 + p8*x + 0*i", 8);
+}
+BENCHMARK(BM_ModelMacroGaussians);
+
+}  // namespace
+}  // namespace zantiq::bench

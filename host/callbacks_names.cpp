@@ -1,0 +1,280 @@
+// The callbacks that find a model macro through a defined name: the
+// document's protection (xlfGetDocument 7, xlcProtectDocument), a name's
+// definition (xlfGetName), the text functions that cut it (xlfLen, xlfMid)
+// and xlfEvaluate, which turns the cut text into the macro's reference.
+//
+// Where the real host's answer is not documented this host chooses: an
+// undefined name, or one of a document that is not open, answers #NAME?;
+// a name without "!" is looked up among the add-in's hidden names, whose
+// definition is their register identifier ("=3"); GET.NAME's info_type may
+// only be 1 (the definition).  xlfEvaluate reads, after an optional "=",
+// a number, a hidden name (its register identifier), "DOC!Macro" or
+// "!Macro" (a macro of that document, or of the active one), or an A1
+// reference with or without a "DOC!" or "!" prefix; a reference answers an
+// xltypeRef in host memory, #REF! when its document is not open, and
+// anything else #VALUE!.  PROTECT.DOCUMENT(FALSE) lifts the protection
+// whatever its other arguments (the real host may instead protect with the
+// contents box cleared when objects is omitted); passwords are not modelled.
+#include "callbacks.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace zantiq::host {
+
+namespace {
+
+void SetError(XLOPER* result, WORD code)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeErr;
+    result->val.err = code;
+}
+
+void SetNumber(XLOPER* result, double number)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeNum;
+    result->val.num = number;
+}
+
+void SetBoolean(XLOPER* result, bool flag)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeBool;
+    result->val.xbool = flag ? 1 : 0;
+}
+
+// The first of the given arguments that is an error value, which a text
+// function answers as it is; null when none is.
+const XLOPER* FirstError(int count, XLOPER** arguments)
+{
+    for (int i = 0; i < count; ++i) {
+        if (arguments[i] != nullptr && BaseType(*arguments[i]) == xltypeErr)
+            return arguments[i];
+    }
+    return nullptr;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// A finite decimal number filling the whole text.
+std::optional<double> NumberText(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double number = 0.0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// The document a "DOC!" prefix names: the active one for an empty prefix.
+Document* PrefixDocument(Host& host, std::string_view prefix)
+{
+    return prefix.empty() ? host.workbook.Active() : host.workbook.Find(prefix);
+}
+
+}  // namespace
+
+// xlfGetName(name_text, info_type): the definition of "!Name" (the active
+// document's), "DOC!Name" or a hidden name, as text; #N/A when the
+// document is protected.
+int Callbacks::NameDefinition(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 1 || count > 2)
+        return xlretInvCount;
+    if (!IsOmitted(count, arguments, 1)) {
+        std::optional<double> type = CoerceToNumber(*arguments[1]);
+        if (!type || *type != 1.0) {
+            SetError(result, xlerrValue);
+            return xlretSuccess;
+        }
+    }
+    if (!IsText(arguments[0])) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    std::string text = CountedText(arguments[0]->val.str);
+    std::optional<std::string> definition;
+    std::size_t bang = text.rfind('!');
+    if (bang == std::string::npos) {
+        if (const HiddenName* hidden = host.FindName(text))
+            definition = "=" + GeneralText(hidden->registerId);
+    } else if (const Document* document = PrefixDocument(host, std::string_view(text).substr(0, bang))) {
+        if (document->isProtected) {
+            SetError(result, xlerrNA);
+            return xlretSuccess;
+        }
+        definition = document->Definition(std::string_view(text).substr(bang + 1));
+    }
+    if (!definition) {
+        SetError(result, xlerrName);
+        return xlretSuccess;
+    }
+    if (result != nullptr)
+        host.FillText(*definition, *result);
+    return xlretSuccess;
+}
+
+// xlfLen(text): the number of characters of the text (of a number, its text
+// in the general format).
+int Callbacks::Len(Host&, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count != 1)
+        return xlretInvCount;
+    if (const XLOPER* error = FirstError(count, arguments)) {
+        SetError(result, error->val.err);
+        return xlretSuccess;
+    }
+    std::optional<std::string> text = IsOmitted(count, arguments, 0) ? std::string() : CoerceToText(*arguments[0]);
+    if (!text) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    SetNumber(result, static_cast<double>(text->size()));
+    return xlretSuccess;
+}
+
+// xlfMid(text, start, count): `count` characters from position `start`
+// (from 1, fractions dropped); "" from past the end, the rest of the text
+// when fewer are left; #VALUE! for a start below 1 or a negative count.
+int Callbacks::Mid(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count != 3)
+        return xlretInvCount;
+    if (const XLOPER* error = FirstError(count, arguments)) {
+        SetError(result, error->val.err);
+        return xlretSuccess;
+    }
+    std::optional<std::string> text;
+    std::optional<double> start, length;
+    if (!IsOmitted(count, arguments, 0))
+        text = CoerceToText(*arguments[0]);
+    if (!IsOmitted(count, arguments, 1))
+        start = CoerceToNumber(*arguments[1]);
+    if (!IsOmitted(count, arguments, 2))
+        length = CoerceToNumber(*arguments[2]);
+    if (!text || !start || !length || std::trunc(*start) < 1.0 || std::trunc(*length) < 0.0) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    double first = std::trunc(*start) - 1.0;  // from 0
+    std::string part;
+    if (first < static_cast<double>(text->size())) {
+        std::size_t from = static_cast<std::size_t>(first);
+        double left = static_cast<double>(text->size() - from);
+        std::size_t take =
+            std::trunc(*length) < left ? static_cast<std::size_t>(std::trunc(*length)) : text->size() - from;
+        part = text->substr(from, take);
+    }
+    if (result != nullptr)
+        host.FillText(part, *result);
+    return xlretSuccess;
+}
+
+// xlfEvaluate(formula_text): see the head of this file.
+int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count != 1)
+        return xlretInvCount;
+    if (!IsText(arguments[0])) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    std::string whole = CountedText(arguments[0]->val.str);
+    std::string_view text = Trimmed(whole);
+    if (!text.empty() && text.front() == '=')
+        text = Trimmed(text.substr(1));
+
+    if (std::optional<double> number = NumberText(text)) {
+        SetNumber(result, *number);
+        return xlretSuccess;
+    }
+    std::size_t bang = text.find('!');
+    if (bang == std::string_view::npos) {
+        if (const HiddenName* hidden = host.FindName(text)) {
+            SetNumber(result, hidden->registerId);
+            return xlretSuccess;
+        }
+    } else if (Document* document = PrefixDocument(host, text.substr(0, bang))) {
+        if (const Macro* macro = document->FindMacro(text.substr(bang + 1))) {
+            if (result != nullptr)
+                host.FillReference(document->sheetId, {Area{macro->row, macro->row, 0, 0}}, *result);
+            return xlretSuccess;
+        }
+    }
+    // "!A1" is a reference to the active document, as "A1" is.
+    std::optional<ParsedReference> parsed = ParseReference(bang == 0 ? text.substr(1) : text, true);
+    if (!parsed) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    Document* document = PrefixDocument(host, parsed->documentName);
+    if (document == nullptr) {
+        SetError(result, xlerrRef);
+        return xlretSuccess;
+    }
+    if (result != nullptr)
+        host.FillReference(document->sheetId, parsed->areas, *result);
+    return xlretSuccess;
+}
+
+// xlfGetDocument(type_num, name_text): type 7, whether the contents of the
+// document named (or of the active one) are protected; #VALUE! for other
+// types and documents that are not open.
+int Callbacks::GetDocument(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 1 || count > 2)
+        return xlretInvCount;
+    std::optional<double> type = IsOmitted(count, arguments, 0) ? std::nullopt : CoerceToNumber(*arguments[0]);
+    const Document* document = host.workbook.Active();
+    if (!IsOmitted(count, arguments, 1)) {
+        std::optional<std::string> name = CoerceToText(*arguments[1]);
+        document = name ? host.workbook.Find(*name) : nullptr;
+    }
+    if (!type || *type != 7.0 || document == nullptr) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    SetBoolean(result, document->isProtected);
+    return xlretSuccess;
+}
+
+// xlcProtectDocument(contents, windows, password, objects, scenarios):
+// protects the active document's contents (TRUE or omitted) or lifts the
+// protection (FALSE); TRUE, or FALSE when no document is open.
+int Callbacks::ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count > 5)
+        return xlretInvCount;
+    std::optional<bool> contents = IsOmitted(count, arguments, 0) ? true : CoerceToBoolean(*arguments[0]);
+    if (!contents) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    Document* document = host.workbook.Active();
+    if (document == nullptr) {
+        SetBoolean(result, false);
+        return xlretSuccess;
+    }
+    document->isProtected = *contents;
+    SetBoolean(result, true);
+    return xlretSuccess;
+}
+
+}  // namespace zantiq::host
