@@ -44,6 +44,35 @@ inline double NumberOf(const XLOPER& value)
     return BaseType(value) == xltypeInt ? static_cast<double>(value.val.w) : value.val.num;
 }
 
+// Answers that hold no host memory: an error value, a number, a boolean.
+// A null result record takes nothing.
+inline void SetError(XLOPER* result, WORD code)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeErr;
+    result->val.err = code;
+}
+
+inline void SetNumber(XLOPER* result, double number)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeNum;
+    result->val.num = number;
+}
+
+inline void SetBoolean(XLOPER* result, bool flag)
+{
+    if (result == nullptr)
+        return;
+    *result = XLOPER{};
+    result->xltype = xltypeBool;
+    result->val.xbool = flag ? 1 : 0;
+}
+
 // Conversions of xlCoerce (callbacks_coerce.cpp), also used where another
 // callback converts an argument implicitly.  Each answers nothing when the
 // value does not convert.

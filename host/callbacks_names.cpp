@@ -24,33 +24,6 @@ namespace zantiq::host {
 
 namespace {
 
-void SetError(XLOPER* result, WORD code)
-{
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeErr;
-    result->val.err = code;
-}
-
-void SetNumber(XLOPER* result, double number)
-{
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeNum;
-    result->val.num = number;
-}
-
-void SetBoolean(XLOPER* result, bool flag)
-{
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeBool;
-    result->val.xbool = flag ? 1 : 0;
-}
-
 // The first of the given arguments that is an error value, which a text
 // function answers as it is; null when none is.
 const XLOPER* FirstError(int count, XLOPER** arguments)

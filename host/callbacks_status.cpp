@@ -180,15 +180,6 @@ std::optional<bool> Logical(const XLOPER& value)
     }
 }
 
-void SetBoolean(XLOPER* result, bool flag)
-{
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeBool;
-    result->val.xbool = flag ? 1 : 0;
-}
-
 }  // namespace
 
 std::optional<std::string> FormatNumberText(double number, const std::string& format)

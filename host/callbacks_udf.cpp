@@ -20,15 +20,6 @@ namespace zantiq::host {
 
 namespace {
 
-void SetError(XLOPER* result, WORD code)
-{
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeErr;
-    result->val.err = code;
-}
-
 // The macro in the one cell a reference record addresses; null, with `why`,
 // for anything else.
 Macro* MacroOf(Host& host, const XLOPER* reference, std::string& why)

@@ -30,33 +30,6 @@ namespace {
 // call: far more than a dialog command's ranges, far less than a sheet.
 constexpr std::size_t kMaxRangeCells = std::size_t{1} << 20;
 
-void SetError(XLOPER* result, WORD code)
-{
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeErr;
-    result->val.err = code;
-}
-
-void SetNumber(XLOPER* result, double number)
-{
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeNum;
-    result->val.num = number;
-}
-
-void SetBoolean(XLOPER* result, bool flag)
-{
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeBool;
-    result->val.xbool = flag ? 1 : 0;
-}
-
 // A one-area reference record of the current sheet.
 XLOPER SheetReference(const Area& area)
 {
