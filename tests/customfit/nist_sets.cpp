@@ -282,7 +282,8 @@ double Lre(double ours, const Certified& certified)
 {
     const double error = certified.value == 0 ? std::fabs(ours)
                                               : std::fabs(ours - certified.value) / std::fabs(certified.value);
-    if (!(error == error))
+    // Not a number, or no digit right (an error of 1 would give -0).
+    if (!(error < 1))
         return 0;
     if (error == 0)
         return certified.digits;
