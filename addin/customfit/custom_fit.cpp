@@ -108,9 +108,10 @@ using namespace zantiq::customfit;
 // least 3 rows, 17 when the parameters are not 3 rows, 22 for more
 // parameters than points; 0 for no parameters, more than 90, a result
 // beyond the capacity (all before anything is taken) or a block that cannot
-// be had; 18 to 21 from the macro's look-up and the starting sum.  A
-// protected document is protected again and everything taken is released,
-// on every path.
+// be had; 18 to 21 from the macro's look-up and the starting sum.  Null,
+// after message 0, when only the result array cannot be had.  A protected
+// document is protected again and everything taken is released, on every
+// path.
 ZANTIQ_EXPORT XLOPER* CUSTOMFIT(FP* data, FP* parameters)
 {
     if (data == nullptr)
@@ -166,10 +167,12 @@ ZANTIQ_EXPORT XLOPER* CUSTOMFIT(FP* data, FP* parameters)
     XLOPER* result = &ErrorResult;
     if (RunCustomFit(n, np, work.y, work.x, work.start, work.upper, work.lower, work.fitted, work.standardErrors,
                      work.scaleFactors, work.eigenvalues)) {
-        XLOPER* array = NewResultArray(rows, static_cast<WORD>(np + 1), xltypeNum);
-        if (array != nullptr) {
-            FillResult(array, work, n, np);
-            result = FinishResult(array);
+        // Without its result array the fit has no value (message 0 has been
+        // shown): the command then writes nothing.
+        result = NewResultArray(rows, static_cast<WORD>(np + 1), xltypeNum);
+        if (result != nullptr) {
+            FillResult(result, work, n, np);
+            result = FinishResult(result);
         }
     }
     Model = previousModel;

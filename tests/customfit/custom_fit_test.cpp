@@ -397,7 +397,12 @@ TEST_F(CustomFitTest, EachFailingAllocationShowsMessage0OnceAndLeavesNothing)
             ASSERT_FALSE(alerts.empty());
             for (const std::string& alert : alerts)
                 EXPECT_EQ(alert, MessageText(bridge::kMsgOutOfMemory));
-            if (result == &bridge::ErrorResult) {
+            if (result == nullptr) {
+                // The result array could not be had: no value, so the command
+                // writes nothing.  Status displays skipped before it each
+                // showed the message too.
+                EXPECT_TRUE(alerts.size() == 1 || persistent);
+            } else if (result == &bridge::ErrorResult) {
                 // Only a status display skipped shows the message more than
                 // once, each display that follows failing as well.
                 EXPECT_TRUE(alerts.size() == 1 || persistent);
