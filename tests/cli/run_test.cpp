@@ -147,7 +147,7 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         // Every line is read before the first step runs.
         {"new NOTES\nset A1 1\nfrobnicate\n",
          ":3: unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, "
-         "protect, unprotect, dialog, run, print, save, expect)\n", ""},
+         "protect, unprotect, dialog, run, print, save, expect, break, answer, status, macro, name)\n", ""},
         {"say x\ncall Diagonalize 1\n", ":2: the add-in is not open yet (\"open\" opens it)\n", ""},
         {"run fDiagonalize\nopen\n", ":1: the add-in is not open yet (\"open\" opens it)\n", ""},
         {"open\nsay x\nopen\n", ":3: the add-in is open already (line 1)\n", ""},
