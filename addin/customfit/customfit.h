@@ -33,6 +33,44 @@ double EvaluateModel(int index, const double* parameters, double x);
 // not look at ModelFailed: a failed call counts as 0.0.
 double SumOfSquares(const double* parameters, const double* x, const double* y);
 
+// The same sum at the start values, stopping at the first failed call
+// (ModelFailed then set, nothing shown); a complete sum is shown in the
+// status bar (ShowStartingSum).
+void StartingSumOfSquares(const double* y, const double* parameters, const double* x);
+
+// ==== The model macro (model_macro.cpp) ==================================
+// "!CustomFitMacro", the active sheet's name of the model macro: counted,
+// its length byte already written.
+extern char ModelMacroNameText[];
+
+// The parameter values as the macro receives them: 1 row of
+// ParameterCount numbers, made with NewResultArray for one fit with
+// xlbitDLLFree cleared (an ordinary argument) and released through
+// XLAUTOFREE.  None outside a fit.
+extern XLOPER* ParameterArray;
+
+// The macro's reference (xltypeRef, the host's) from FindModelMacro; given
+// back with xlFree after the fit (ReleaseModelMacro).  xltypeNil when the
+// host has filled nothing.
+extern XLOPER ModelMacroRef;
+
+// Resolves the name "!CustomFitMacro" of the active document into
+// ModelMacroRef.  A protected document is unprotected for the look-up and
+// protected again before this returns, whatever the outcome.  False after
+// message 18 (no such name), 19 (its length cannot be taken) or 20 (its
+// text is no reference); ModelMacroRef may then hold what the host filled.
+bool FindModelMacro();
+
+// Gives back whatever the host filled into ModelMacroRef and marks it empty.
+void ReleaseModelMacro();
+
+// The model as the user's macro: one xlUDF call with the reference, the
+// index, ParameterArray (filled with `parameters`) and x.  An answer that is
+// no number shows message 21, sets ModelFailed and counts as 0.0.  The
+// arguments are records of their own, not scratch values, so that what the
+// macro calls in the add-in meanwhile does not replace them.
+double EvaluateModelMacro(int index, const double* parameters, double x);
+
 // ==== The Marquardt iteration (marquardt.cpp, marquardt_system.cpp) =====
 // The method's constants.
 constexpr double kInitialDamping = 0.01;
@@ -118,6 +156,17 @@ void AcceptTrial();
 // kConvergence relative to its previous value; a previous value of exactly
 // 0 counts the absolute change instead.
 bool StillChanging(const double* previous, const double* current, double previousSum, double sum);
+
+// ==== The fit of the model macro (custom_fit.cpp) ========================
+// Sets PointCount and ParameterCount, clears ModelFailed, finds the model
+// macro, shows the starting sum and runs MarquardtFit with the inputs and
+// outputs (n and np values as named, all the caller's).  True when the fit
+// gave results; false after a failure at the macro's look-up, a model that
+// failed for the starting sum (message 21 once), or MarquardtFit's false.
+// Model must be set by the caller.
+bool RunCustomFit(WORD n, WORD np, const double* y, const double* x, const double* start, const double* upper,
+                  const double* lower, double* fitted, double* standardErrors, double* scaleFactors,
+                  double* eigenvalues);
 
 // ==== Progress display (progress.cpp) ====================================
 // Each display takes a status text buffer of this many bytes; one that

@@ -1,4 +1,4 @@
-// The model of a custom fit and the sum of squares over its data points.
+// The model of a custom fit and the sums of squares over its data points.
 // The running fit calls the model through one pointer, so that its caller
 // decides what the model is.
 #include "customfit.h"
@@ -27,6 +27,19 @@ double SumOfSquares(const double* parameters, const double* x, const double* y)
         sum += residual * residual;
     }
     return sum;
+}
+
+void StartingSumOfSquares(const double* y, const double* parameters, const double* x)
+{
+    double sum = 0.0;
+    for (WORD i = 0; i < PointCount; ++i) {
+        double residual = EvaluateModel(i, parameters, x[i]) - y[i];
+        // A model that fails at the start ends the fit: no sum is shown.
+        if (ModelFailed)
+            return;
+        sum += residual * residual;
+    }
+    ShowStartingSum(sum);
 }
 
 }  // namespace zantiq::customfit

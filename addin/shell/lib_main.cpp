@@ -12,7 +12,6 @@ namespace zantiq::shell {
 char ModuleNameText[] = "\x06ZANTIQ";
 char ManagerNameText[] = "\x15Zantiq Standalone DLL";
 char HelpReferenceText[] = "\x0EZANTIQ.HLP!101";
-char ModelMacroNameText[] = "\x0F!CustomFitMacro";
 
 namespace {
 

@@ -29,7 +29,6 @@ extern const bridge::TextTable MenuTable;
 extern char ModuleNameText[];
 extern char ManagerNameText[];
 extern char HelpReferenceText[];
-extern char ModelMacroNameText[];
 
 // The add-in file's full path while the add-in is opened, and the answer of
 // the register hook.

@@ -1,5 +1,6 @@
 // Start-up and registration: the prepared tables, the static values, the
 // 17 registration calls of the open hook, and the register hook.
+#include "customfit.h"
 #include "dialogs.h"
 #include "shell.h"
 #include "addin_fixture.h"
@@ -58,7 +59,7 @@ TEST_F(StartupTest, StaticValuesAreSetUp)
     EXPECT_EQ(CountedLength(dialogs::ActiveDocumentName.val.str), 0u) << "no name before a command";
     EXPECT_EQ(CountedLength(shell::ModuleNameText), 6u);
     EXPECT_EQ(CountedLength(shell::ManagerNameText), 21u);
-    EXPECT_EQ(CountedLength(shell::ModelMacroNameText), 15u);
+    EXPECT_EQ(CountedLength(customfit::ModelMacroNameText), 15u);
 }
 
 TEST_F(StartupTest, OpenMakesSeventeenRegistrationCallsInRowOrder)

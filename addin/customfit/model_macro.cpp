@@ -1,0 +1,120 @@
+// The user's model macro: found through the name CustomFitMacro of the
+// active document, whose definition is a text constant holding the macro's
+// reference (="MODELS.XLM!Decay"), and called through the host's xlUDF with
+// the point's index, the parameters as one row and the point's x.
+#include "customfit.h"
+
+#include "dialogs.h"
+
+namespace zantiq::customfit {
+
+using namespace zantiq::bridge;
+
+char ModelMacroNameText[] = "\x0F!CustomFitMacro";
+XLOPER* ParameterArray = nullptr;
+XLOPER ModelMacroRef = {{0.0}, xltypeNil};
+
+namespace {
+
+// GET.DOCUMENT's type number for "the contents are protected".
+constexpr double kProtectionInfo = 7;
+// The definition ="REF" loses its first two characters and its last one.
+constexpr double kReferenceStart = 3;
+constexpr double kQuoteCharacters = 3;
+
+// The type of a value without the bits that say who releases it.
+WORD BaseType(const XLOPER& value)
+{
+    return static_cast<WORD>(value.xltype & ~(xlbitXLFree | xlbitDLLFree));
+}
+
+XLOPER Empty()
+{
+    XLOPER value{};
+    value.xltype = xltypeNil;
+    return value;
+}
+
+// The look-up of the name with the document unprotected: the definition,
+// its length, the text between the quotes, and that text evaluated into
+// ModelMacroRef.
+bool LookUpModelMacro()
+{
+    XLOPER definition = Empty();
+    HostCall(xlfGetName, &definition, {ScratchString(ModelMacroNameText)});
+    if (BaseType(definition) != xltypeStr) {
+        ShowMessage(kMsgDefineMacroName);
+        HostCall(xlFree, nullptr, {&definition});
+        return false;
+    }
+    XLOPER length = Empty();
+    HostCall(xlfLen, &length, {&definition});
+    if (BaseType(length) != xltypeNum) {
+        ShowMessage(kMsgCheckMacroName);
+        HostCall(xlFree, nullptr, {&definition, &length});
+        return false;
+    }
+    // A definition too short to hold a quoted text gives an empty one,
+    // which evaluates to no reference.
+    double count = length.val.num - kQuoteCharacters;
+    if (!(count > 0.0))
+        count = 0.0;
+    XLOPER cut = Empty();
+    HostCall(xlfMid, &cut, {&definition, ScratchNumber(kReferenceStart), ScratchNumber(count)});
+    HostCall(xlfEvaluate, &ModelMacroRef, {&cut});
+    bool found = BaseType(ModelMacroRef) == xltypeRef;
+    if (!found)
+        ShowMessage(kMsgNoMacroReference);
+    HostCall(xlFree, nullptr, {&definition, &cut});
+    return found;
+}
+
+}  // namespace
+
+bool FindModelMacro()
+{
+    XLOPER isProtected = Empty();
+    HostCall(xlfGetDocument, &isProtected, {ScratchNumber(kProtectionInfo), &dialogs::ActiveDocumentName});
+    bool lifted = BaseType(isProtected) == xltypeBool && isProtected.val.xbool != 0;
+    HostCall(xlFree, nullptr, {&isProtected});
+    if (lifted)
+        HostCall(xlcProtectDocument, nullptr, {ScratchBool(0)});
+    bool found = LookUpModelMacro();
+    if (lifted)
+        HostCall(xlcProtectDocument, nullptr, {ScratchBool(1)});
+    return found;
+}
+
+void ReleaseModelMacro()
+{
+    if (ModelMacroRef.xltype != xltypeNil)
+        HostCall(xlFree, nullptr, {&ModelMacroRef});
+    ModelMacroRef = Empty();
+}
+
+double EvaluateModelMacro(int index, const double* parameters, double x)
+{
+    XLOPER point{};
+    point.xltype = xltypeNum;
+    point.val.num = static_cast<double>(index);
+    XLOPER abscissa{};
+    abscissa.xltype = xltypeNum;
+    abscissa.val.num = x;
+    XLOPER* cells = ParameterArray->val.array.lparray;
+    for (WORD j = 0; j < ParameterCount; ++j)
+        cells[j].val.num = parameters[j];
+
+    double value = 0.0;
+    XLOPER answer = Empty();
+    HostCall(xlUDF, &answer, {&ModelMacroRef, &point, ParameterArray, &abscissa});
+    if (BaseType(answer) == xltypeNum) {
+        value = answer.val.num;
+    } else {
+        ShowMessage(kMsgMacroNotNumber);
+        ModelFailed = true;
+    }
+    HostCall(xlFree, nullptr, {&answer});
+    return value;
+}
+
+}  // namespace zantiq::customfit

@@ -1,0 +1,435 @@
+// CUSTOMFIT with the model as a macro of the host: the checks of the two
+// ranges and their messages, the look-up of CustomFitMacro with the
+// document's protection, the macro's calls through xlUDF, the result
+// layout, the status bar and the break key, a model that calls the add-in
+// again, and every allocation failing in turn.
+#include "fit_fixture.h"
+
+#include "dialogs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zantiq::testing {
+namespace {
+
+using host::Value;
+
+// One call of the model macro as the macro received it.
+struct MacroCall {
+    double index;
+    std::vector<double> parameters;
+    double x;
+};
+
+class CustomFitTest : public MarquardtTest {
+protected:
+    void SetUp() override
+    {
+        MarquardtTest::SetUp();
+        models = &host.workbook.OpenMacroSheet("MODELS.XLM");
+        data = &host.workbook.Open("DATA.CSV");
+        data->DefineName("CustomFitMacro", "=\"MODELS.XLM!Model\"");
+        UseModel([](double, const std::vector<double>& p, double x) { return Value::Number(DecayValue(p, x)); });
+        // The name of the active document, as the command's first step keeps it.
+        ASSERT_TRUE(dialogs::CheckActiveSheet());
+        host.ClearCalls();
+    }
+
+    static double DecayValue(const std::vector<double>& p, double x) { return p[0] * std::exp(-p[1] * x); }
+
+    // Makes `function` the macro "Model", each of its calls logged.
+    void UseModel(host::MacroFunction function)
+    {
+        models->AddFunctionMacro("Model", [this, function](double index, const std::vector<double>& p, double x) {
+            calls.push_back({index, p, x});
+            return function(index, p, x);
+        });
+    }
+
+    // CUSTOMFIT of the problem's points and its three parameter rows.
+    XLOPER* CustomFit(const Problem& problem)
+    {
+        const WORD n = static_cast<WORD>(problem.x.size());
+        const WORD np = static_cast<WORD>(problem.start.size());
+        std::vector<double> points;
+        for (WORD i = 0; i < n; ++i) {
+            points.push_back(problem.x[i]);
+            points.push_back(problem.y[i]);
+        }
+        std::vector<double> rows = problem.start;
+        rows.insert(rows.end(), problem.upper.begin(), problem.upper.end());
+        rows.insert(rows.end(), problem.lower.begin(), problem.lower.end());
+        FpArgument dataRange(n, 2, points);
+        FpArgument parameterRange(3, np, rows);
+        return CUSTOMFIT(dataRange.get(), parameterRange.get());
+    }
+
+    // Expects the result of a fit to hold `outcome` and the model at its
+    // fitted parameters, with 0 in every other cell; releases it.
+    static void ExpectResult(XLOPER* result, const Problem& problem, const Outcome& outcome)
+    {
+        ASSERT_NE(result, &bridge::ErrorResult);
+        const std::size_t n = problem.x.size();
+        const std::size_t np = problem.start.size();
+        ASSERT_EQ(result->xltype, xltypeMulti | xlbitDLLFree);
+        ASSERT_EQ(result->val.array.rows, std::max<std::size_t>(n, 4));
+        ASSERT_EQ(result->val.array.columns, np + 1);
+        const std::vector<double>* statistics[] = {&outcome.fitted, &outcome.errors, &outcome.eigenvalues,
+                                                   &outcome.scales};
+        for (unsigned row = 0; row < result->val.array.rows; ++row) {
+            double curve = row < n ? DecayValue(outcome.fitted, problem.x[row]) : 0.0;
+            EXPECT_EQ(Number(result, row, 0), curve) << "the curve, row " << row;
+            for (unsigned j = 0; j < np; ++j)
+                EXPECT_EQ(Number(result, row, j + 1), row < 4 ? (*statistics[row])[j] : 0.0) << row << ", " << j;
+        }
+        XLAUTOFREE(result);
+    }
+
+    // The same fit run in the add-in with the model as a C++ function.
+    Outcome InProcess(const Problem& problem)
+    {
+        Outcome outcome = Fit(problem, [](int, const double* p, double x) { return p[0] * std::exp(-p[1] * x); });
+        customfit::Model = nullptr;
+        host.ClearStatusHistory();
+        return outcome;
+    }
+
+    std::vector<std::optional<std::string>> TakeStatus()
+    {
+        std::vector<std::optional<std::string>> texts = host.StatusHistory();
+        host.ClearStatusHistory();
+        return texts;
+    }
+
+    std::size_t CallsOf(int function) const
+    {
+        std::size_t count = 0;
+        for (const host::CallRecord& call : host.Calls())
+            count += call.function == function ? 1 : 0;
+        return count;
+    }
+
+    host::Document* models = nullptr;
+    host::Document* data = nullptr;
+    std::vector<MacroCall> calls;
+};
+
+TEST_F(CustomFitTest, FitsThroughTheMacroAsTheIterationDoesInProcess)
+{
+    const Problem problem = DecayProblem(0.01);
+    const Outcome expected = InProcess(problem);
+    ASSERT_TRUE(expected.succeeded);
+    XLOPER* result = CustomFit(problem);
+    EXPECT_TRUE(TakeAlerts().empty());
+    ExpectResult(result, problem, expected);
+    EXPECT_NEAR(expected.fitted[0], 5.0, 0.05);
+    EXPECT_NEAR(expected.fitted[1], 0.7, 0.01);
+    EXPECT_GT(expected.errors[0], 0.0);
+    EXPECT_EQ(customfit::Model, nullptr) << "the model set before the fit is set again";
+    EXPECT_EQ(customfit::ParameterArray, nullptr);
+    EXPECT_EQ(customfit::ModelMacroRef.xltype, xltypeNil);
+}
+
+TEST_F(CustomFitTest, TheMacroSeesEachIndexAndTheParametersInOneRow)
+{
+    const Problem problem = DecayProblem(0.0);
+    XLOPER* result = CustomFit(problem);
+    ASSERT_NE(result, &bridge::ErrorResult);
+    const std::size_t n = problem.x.size();
+    ASSERT_GT(calls.size(), 2 * n);
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        EXPECT_EQ(calls[k].parameters.size(), 2u);
+        ASSERT_GE(calls[k].index, 0.0);
+        ASSERT_LT(calls[k].index, static_cast<double>(n));
+        EXPECT_EQ(calls[k].x, problem.x[static_cast<std::size_t>(calls[k].index)]);
+    }
+    // The starting sum comes first, the fitted curve last, each in point order.
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(calls[i].index, static_cast<double>(i));
+        EXPECT_EQ(calls[i].parameters, problem.start);
+        const MacroCall& curve = calls[calls.size() - n + i];
+        EXPECT_EQ(curve.index, static_cast<double>(i));
+        EXPECT_EQ(curve.parameters, (std::vector<double>{Number(result, 0, 1), Number(result, 0, 2)}));
+    }
+    EXPECT_EQ(models->FindMacro("Model")->calls, calls.size()) << "every call went through xlUDF";
+    XLAUTOFREE(result);
+}
+
+TEST_F(CustomFitTest, ThreePointsGiveFourRowsAndAsManyParametersAsPointsNoErrors)
+{
+    // A parabola through three points: as many parameters as points.
+    UseModel([](double, const std::vector<double>& p, double x) { return Value::Number(p[0] + x * (p[1] + x * p[2])); });
+    FpArgument points(3, 2, {0, 1, 1, 3, 2, 7});
+    FpArgument parameters(3, 3, {0.5, 0.5, 0.5, 10, 10, 10, -10, -10, -10});
+    XLOPER* result = CUSTOMFIT(points.get(), parameters.get());
+    EXPECT_TRUE(TakeAlerts().empty());
+    ASSERT_NE(result, &bridge::ErrorResult);
+    ASSERT_EQ(result->val.array.rows, 4u);
+    ASSERT_EQ(result->val.array.columns, 4u);
+    const double fitted[] = {1, 1, 1};  // 1 + x + x^2
+    for (unsigned j = 0; j < 3; ++j) {
+        EXPECT_NEAR(Number(result, 0, j + 1), fitted[j], 1e-6);
+        EXPECT_EQ(Number(result, 1, j + 1), 0.0) << "no standard errors without a spare point";
+        EXPECT_GT(Number(result, 3, j + 1), 0.0) << "the scale factors in the fourth row, " << j;
+        EXPECT_NEAR(Number(result, j, 0), 1.0 + j + j * j, 1e-6) << "the curve";
+    }
+    EXPECT_NEAR(Number(result, 2, 1) + Number(result, 2, 2) + Number(result, 2, 3), 3.0, 1e-9)
+        << "the eigenvalues of a unit-diagonal matrix";
+    EXPECT_EQ(Number(result, 3, 0), 0.0) << "no fourth point";
+    XLAUTOFREE(result);
+}
+
+TEST_F(CustomFitTest, RangesAreCheckedInOrderBeforeAnythingIsTaken)
+{
+    struct Case {
+        const char* what;
+        WORD dataRows, dataColumns, parameterRows, parameterColumns;
+        int message;
+    };
+    const Case cases[] = {
+        {"data of 2 x 2", 2, 2, 3, 1, bridge::kMsgNotAdjacentColumns},
+        {"x and y in two rows", 2, 10, 3, 1, bridge::kMsgNotAdjacentColumns},
+        {"one column", 5, 1, 3, 1, bridge::kMsgTooFewPairs},
+        {"three columns", 10, 3, 3, 1, bridge::kMsgTooFewPairs},
+        {"parameters in 2 rows", 10, 2, 2, 3, bridge::kMsgParameterRows},
+        {"parameters in 4 rows", 10, 2, 4, 1, bridge::kMsgParameterRows},
+        {"bad data and bad parameters", 2, 2, 4, 5, bridge::kMsgNotAdjacentColumns},
+        {"one parameter more than points", 3, 2, 3, 4, bridge::kMsgTooManyParameters},
+        {"no parameters", 10, 2, 3, 0, bridge::kMsgOutOfMemory},
+        {"91 parameters", 200, 2, 3, 91, bridge::kMsgOutOfMemory},
+        {"a result beyond the capacity", 3300, 2, 3, 1, bridge::kMsgOutOfMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FpArgument points(c.dataRows, c.dataColumns);
+        FpArgument parameters(c.parameterRows, c.parameterColumns);
+        long before = AllocationCount();
+        EXPECT_EQ(CUSTOMFIT(points.get(), parameters.get()), &bridge::ErrorResult);
+        ExpectOneMessage(c.message);
+        EXPECT_EQ(AllocationCount(), before) << "refused before anything is taken";
+        EXPECT_TRUE(calls.empty());
+        EXPECT_TRUE(host.Calls().size() == 1 && host.Calls()[0].function == xlcAlert) << "only the alert";
+        host.ClearCalls();
+    }
+}
+
+TEST_F(CustomFitTest, WithoutTheNameMessage18AndTheSheetProtectedAgain)
+{
+    ASSERT_TRUE(data->DeleteName("CustomFitMacro"));
+    data->isProtected = true;
+    EXPECT_EQ(CustomFit(DecayProblem(0.0)), &bridge::ErrorResult);
+    ExpectOneMessage(bridge::kMsgDefineMacroName);
+    EXPECT_TRUE(data->isProtected);
+    EXPECT_EQ(CallsOf(xlcProtectDocument), 2u) << "lifted for the look-up, then set again";
+    EXPECT_EQ(CallsOf(xlfEvaluate), 0u);
+    EXPECT_EQ(CallsOf(xlUDF), 0u);
+    EXPECT_TRUE(host.StatusHistory().empty()) << "the status bar is not touched";
+}
+
+TEST_F(CustomFitTest, ANameThatIsNoReferenceGivesMessage20)
+{
+    for (const char* definition : {"=5", "=12345", "=\"MODELS.XLM!NoSuchMacro\"", "=\"\""}) {
+        SCOPED_TRACE(definition);
+        data->DefineName("CustomFitMacro", definition);
+        EXPECT_EQ(CustomFit(DecayProblem(0.0)), &bridge::ErrorResult);
+        ExpectOneMessage(bridge::kMsgNoMacroReference);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(host.OutstandingValues(), 0u);
+    }
+}
+
+TEST_F(CustomFitTest, ALengthTheHostCannotTakeGivesMessage19)
+{
+    // The position of LEN among the fit's callbacks, from a run that fails
+    // just after it.
+    data->DefineName("CustomFitMacro", "=5");
+    CustomFit(DecayProblem(0.0));
+    TakeAlerts();
+    std::size_t position = 0;
+    while (position < host.Calls().size() && host.Calls()[position].function != xlfLen)
+        ++position;
+    ASSERT_LT(position, host.Calls().size());
+    host.ClearCalls();
+    host.FailCallback(static_cast<long>(position) + 1);
+    EXPECT_EQ(CustomFit(DecayProblem(0.0)), &bridge::ErrorResult);
+    EXPECT_TRUE(host.CallbackFaultFired());
+    ExpectOneMessage(bridge::kMsgCheckMacroName);
+    EXPECT_EQ(CallsOf(xlfMid), 0u);
+}
+
+TEST_F(CustomFitTest, AMacroGivingTextFailsOnceAtTheStartThenTheCorrectedOneFits)
+{
+    UseModel([](double, const std::vector<double>&, double) { return Value::Text("no number"); });
+    const Problem problem = DecayProblem(0.0);
+    EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
+    ExpectOneMessage(bridge::kMsgMacroNotNumber);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].index, 0.0) << "at the first data point";
+    EXPECT_TRUE(host.StatusHistory().empty()) << "no starting sum";
+
+    UseModel([](double, const std::vector<double>& p, double x) { return Value::Number(DecayValue(p, x)); });
+    const Outcome expected = InProcess(problem);
+    XLOPER* result = CustomFit(problem);
+    EXPECT_TRUE(TakeAlerts().empty());
+    ExpectResult(result, problem, expected);
+}
+
+TEST_F(CustomFitTest, AMacroFailingDuringTheIterationShowsMessage21AndTheFitGoesOn)
+{
+    const Problem problem = DecayProblem(0.01);
+    // The first call after the starting sum: a derivative of the first build.
+    const std::size_t failing = problem.x.size() + 1;
+    UseModel([this, failing](double, const std::vector<double>& p, double x) {
+        return calls.size() == failing ? Value::Error(xlerrDiv0) : Value::Number(DecayValue(p, x));
+    });
+    XLOPER* result = CustomFit(problem);
+    ExpectOneMessage(bridge::kMsgMacroNotNumber);
+    ASSERT_NE(result, &bridge::ErrorResult);
+    EXPECT_NEAR(Number(result, 0, 1), 5.0, 0.05);
+    EXPECT_NEAR(Number(result, 0, 2), 0.7, 0.01);
+    XLAUTOFREE(result);
+}
+
+TEST_F(CustomFitTest, StatusBarShowsTheStartingSumThenEachTrialThenTheHostsOwn)
+{
+    const Problem problem = DecayProblem(0.01);
+    const Outcome expected = InProcess(problem);
+    double start = 0.0;
+    for (std::size_t i = 0; i < problem.x.size(); ++i) {
+        double r = DecayValue(problem.start, problem.x[i]) - problem.y[i];
+        start += r * r;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Starting Sum of Squares: %.6E", start);
+    const long checks = host.AbortChecks();
+    ExpectResult(CustomFit(problem), problem, expected);
+    const std::vector<std::optional<std::string>> status = TakeStatus();
+    ASSERT_GE(status.size(), 3u);
+    EXPECT_EQ(status.front(), std::string(text));
+    EXPECT_EQ(status.back(), std::nullopt);
+    for (std::size_t k = 1; k + 1 < status.size(); ++k)
+        EXPECT_TRUE(status[k] && status[k]->rfind("Iteration: ", 0) == 0) << k;
+    EXPECT_EQ(static_cast<long>(status.size()) - 2, host.AbortChecks() - checks) << "one text per trial";
+}
+
+TEST_F(CustomFitTest, ABreakAnsweredCancelGoesOnAndOneAnsweredOkStopsWithTheBestParameters)
+{
+    const Problem problem = DecayProblem(0.01);
+    const Outcome expected = InProcess(problem);
+    host.breakAtChecks = {host.AbortChecks() + 1};
+    host.alertAnswers = {false};
+    ExpectResult(CustomFit(problem), problem, expected);
+    ASSERT_EQ(host.Alerts().size(), 1u) << "the question, answered Cancel";
+    host.ClearAlerts();
+    const std::size_t fullCalls = calls.size();
+
+    calls.clear();
+    host.breakAtChecks = {host.AbortChecks() + 1};
+    host.alertAnswers = {true};
+    XLOPER* result = CustomFit(problem);
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    EXPECT_EQ(host.Alerts()[0].text, "Are you sure you want to cancel this operation?");
+    host.ClearAlerts();
+    ASSERT_NE(result, &bridge::ErrorResult);
+    EXPECT_LT(calls.size(), fullCalls);
+    double startSum = 0.0, stoppedSum = 0.0;
+    const std::vector<double> stopped = {Number(result, 0, 1), Number(result, 0, 2)};
+    for (std::size_t i = 0; i < problem.x.size(); ++i) {
+        double r0 = DecayValue(problem.start, problem.x[i]) - problem.y[i];
+        double r1 = DecayValue(stopped, problem.x[i]) - problem.y[i];
+        startSum += r0 * r0;
+        stoppedSum += r1 * r1;
+    }
+    EXPECT_LT(stoppedSum, startSum) << "the first trial, accepted, is kept";
+    EXPECT_NE(stopped, expected.fitted);
+    EXPECT_EQ(host.StatusText(), std::nullopt);
+    XLAUTOFREE(result);
+}
+
+TEST_F(CustomFitTest, AModelThatCallsTheAddInAgainLeavesTheFitUnchanged)
+{
+    const Problem problem = DecayProblem(0.01);
+    const Outcome expected = InProcess(problem);
+    // The model's value, as the intercept of a line PolyCurvefit fits
+    // through two points on it, both at that value.
+    UseModel([this](double, const std::vector<double>& p, double x) {
+        double value = DecayValue(p, x);
+        Value fit = host.Call("PolyCurvefit", {Value::Array(3, 1, {Value::Number(0), Value::Number(1), Value::Number(2)}),
+                                              Value::Array(3, 1, {Value::Number(value), Value::Number(value),
+                                                                  Value::Number(value)}),
+                                              Value::Number(1)});
+        EXPECT_TRUE(fit.IsArray());
+        return Value::Number(value);
+    });
+    ExpectResult(CustomFit(problem), problem, expected);
+    EXPECT_TRUE(TakeAlerts().empty());
+}
+
+TEST_F(CustomFitTest, EachFailingAllocationShowsMessage0OnceAndLeavesNothing)
+{
+    const Problem problem = DecayProblem(0.01);
+    const Outcome expected = InProcess(problem);
+    data->isProtected = true;
+    XLOPER* reference = CustomFit(problem);
+    const std::size_t displays = TakeStatus().size();
+    ExpectResult(reference, problem, expected);
+    for (bool persistent : {false, true}) {
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + (persistent ? " and later" : " alone") + " failing");
+            host.ClearAlerts();
+            FailAllocation(n, persistent);
+            XLOPER* result = CustomFit(problem);
+            bool fired = AllocationFaultFired();
+            FailAllocation(0);
+            EXPECT_TRUE(data->isProtected);
+            if (!fired) {
+                EXPECT_TRUE(TakeAlerts().empty());
+                ExpectResult(result, problem, expected);
+                break;
+            }
+            std::vector<std::string> alerts = TakeAlerts();
+            ASSERT_FALSE(alerts.empty());
+            for (const std::string& alert : alerts)
+                EXPECT_EQ(alert, MessageText(bridge::kMsgOutOfMemory));
+            if (result == &bridge::ErrorResult) {
+                // Only a status display skipped shows the message more than
+                // once, each display that follows failing as well.
+                EXPECT_TRUE(alerts.size() == 1 || persistent);
+            } else {
+                // A status text without its buffer is skipped; the fit is the same.
+                EXPECT_FALSE(persistent) << "the result array fails too";
+                EXPECT_EQ(alerts.size(), 1u);
+                EXPECT_EQ(TakeStatus().size(), displays - 1);
+                ExpectResult(result, problem, expected);
+            }
+            host.ClearStatusHistory();
+            EXPECT_EQ(LiveBlocks(), 0);
+            EXPECT_EQ(host.OutstandingValues(), 0u);
+            ASSERT_LT(n, 2000) << "the loop does not end";
+        }
+    }
+}
+
+TEST_F(CustomFitTest, AFormulaMacroFitsAsTheSameModelInCpp)
+{
+    if (!host::FormulaMacrosAvailable())
+        GTEST_SKIP() << "this build of the host reads no formula macros";
+    models->AddFormulaMacro("Formula", "p1*exp(-p2*x)");
+    data->DefineName("CustomFitMacro", "=\"MODELS.XLM!Formula\"");
+    const Problem problem = DecayProblem(0.01);
+    const Outcome expected = InProcess(problem);
+    XLOPER* result = CustomFit(problem);
+    EXPECT_TRUE(TakeAlerts().empty());
+    ASSERT_NE(result, &bridge::ErrorResult);
+    for (unsigned j = 0; j < 2; ++j)
+        EXPECT_NEAR(Number(result, 0, j + 1), expected.fitted[j], 1e-12 * std::fabs(expected.fitted[j]));
+    EXPECT_TRUE(calls.empty()) << "the C++ macro is not called";
+    XLAUTOFREE(result);
+}
+
+}  // namespace
+}  // namespace zantiq::testing
