@@ -162,7 +162,9 @@ TEST_F(CustomFitTest, TheMacroSeesEachIndexAndTheParametersInOneRow)
 TEST_F(CustomFitTest, ThreePointsGiveFourRowsAndAsManyParametersAsPointsNoErrors)
 {
     // A parabola through three points: as many parameters as points.
-    UseModel([](double, const std::vector<double>& p, double x) { return Value::Number(p[0] + x * (p[1] + x * p[2])); });
+    UseModel([](double, const std::vector<double>& p, double x) {
+        return Value::Number(p[0] + x * (p[1] + x * p[2]));
+    });
     FpArgument points(3, 2, {0, 1, 1, 3, 2, 7});
     FpArgument parameters(3, 3, {0.5, 0.5, 0.5, 10, 10, 10, -10, -10, -10});
     XLOPER* result = CUSTOMFIT(points.get(), parameters.get());
@@ -354,14 +356,14 @@ TEST_F(CustomFitTest, AModelThatCallsTheAddInAgainLeavesTheFitUnchanged)
 {
     const Problem problem = DecayProblem(0.01);
     const Outcome expected = InProcess(problem);
-    // The model's value, as the intercept of a line PolyCurvefit fits
-    // through two points on it, both at that value.
+    // The model's value, after PolyCurvefit, called through the host, has
+    // fitted a level line at that value.
     UseModel([this](double, const std::vector<double>& p, double x) {
         double value = DecayValue(p, x);
-        Value fit = host.Call("PolyCurvefit", {Value::Array(3, 1, {Value::Number(0), Value::Number(1), Value::Number(2)}),
-                                              Value::Array(3, 1, {Value::Number(value), Value::Number(value),
-                                                                  Value::Number(value)}),
-                                              Value::Number(1)});
+        const Value level = Value::Number(value);
+        Value fit = host.Call("PolyCurvefit",
+                              {Value::Array(3, 1, {Value::Number(0), Value::Number(1), Value::Number(2)}),
+                               Value::Array(3, 1, {level, level, level}), Value::Number(1)});
         EXPECT_TRUE(fit.IsArray());
         return Value::Number(value);
     });

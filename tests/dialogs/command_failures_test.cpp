@@ -261,6 +261,16 @@ TEST_F(CommandFailuresTest, EachFailingAllocationShowsMessageZeroOnce)
     // Each x whose work block cannot be had is #N/A after its own message 0.
     ExpectCleanCommandFailures(host, "fCalcSpline", {{3, "L1:L3"}, {5, "G1:J2"}, {7, "K1:K2"}, {9, "N1"}},
                                {bridge::kMsgOutOfMemory});
+    // Every status display after a failing one fails too, each after its
+    // own message 0.
+    host.workbook.OpenMacroSheet("MODELS.XLM")
+        .AddFunctionMacro("Line", [](double, const std::vector<double>& p, double x) {
+            return Value::Number(p[0] + p[1] * x);
+        });
+    ASSERT_TRUE(host.workbook.Activate("DATA.CSV"));
+    sheet->DefineName("CustomFitMacro", "=\"MODELS.XLM!Line\"");
+    Put("P1:Q3", {0.5, 0.5, 10, 10, -10, -10});
+    ExpectCleanCommandFailures(host, "fCustomFit", {{3, "D1:E7"}, {5, "P1:Q3"}, {7, "S1"}}, {bridge::kMsgOutOfMemory});
 }
 
 }  // namespace

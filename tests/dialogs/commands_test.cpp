@@ -5,6 +5,8 @@
 #include "command_support.h"
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace zantiq::testing {
 namespace {
@@ -127,12 +129,57 @@ TEST_F(CommandsTest, CalcSplineInterpolatesBetweenTheKnots)
     EXPECT_EQ(Used(), "$A$1:$H$3");
 }
 
+// The line p1 + p2 x as the macro "Line" of MODELS.XLM, named by
+// CustomFitMacro in DATA.CSV, which stays the active document.
+void DefineLineMacro(host::Host& host, host::Document& sheet)
+{
+    host.workbook.OpenMacroSheet("MODELS.XLM")
+        .AddFunctionMacro("Line", [](double, const std::vector<double>& p, double x) {
+            return Value::Number(p[0] + p[1] * x);
+        });
+    ASSERT_TRUE(host.workbook.Activate(sheet.name));
+    sheet.DefineName("CustomFitMacro", "=\"MODELS.XLM!Line\"");
+}
+
+TEST_F(CommandsTest, CustomFitFitsTheModelMacroAndWritesCurveAndStatistics)
+{
+    DefineLineMacro(host, *sheet);
+    Put("A1:B5", {0, 1, 1, 3, 2, 5, 3, 7, 4, 9});  // y = 1 + 2x
+    Put("D1:E3", {0.5, 0.5, 10, 10, -10, -10});
+    host.workbook.Select({A1("A1:B5")});
+    // Suggested: A1:B5, C1 and D1; the parameters and the output typed.
+    EXPECT_TRUE(Confirm("fCustomFit", {{5, "D1:E3"}, {7, "G1"}}));
+    EXPECT_TRUE(TakeAlerts().empty());
+    EXPECT_EQ(Used(), "$A$1:$I$5") << "5 rows of 1 + 2 columns from G1";
+    const std::vector<double> curve = Numbers("G1:G5");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(curve[i], 1.0 + 2.0 * i, 1e-9) << "point " << i;
+    const std::vector<double> fitted = Numbers("H1:I1");
+    EXPECT_NEAR(fitted[0], 1.0, 1e-9);
+    EXPECT_NEAR(fitted[1], 2.0, 1e-9);
+    EXPECT_EQ(Numbers("H5:I5"), (std::vector<double>{0, 0})) << "no fifth statistic";
+    EXPECT_EQ(host.StatusText(), std::nullopt) << "the status bar given back";
+}
+
+TEST_F(CommandsTest, CustomFitWithoutItsNameFillsTheOutputWithNotAvailable)
+{
+    Put("A1:B5", {0, 1, 1, 3, 2, 5, 3, 7, 4, 9});
+    Put("D1:E3", {0.5, 0.5, 10, 10, -10, -10});
+    host.workbook.Select({A1("A1:B5")});
+    EXPECT_TRUE(Confirm("fCustomFit", {{5, "D1:E3"}, {7, "G1:G2"}}));
+    ExpectOneMessage(bridge::kMsgDefineMacroName);
+    EXPECT_EQ(At("G1"), Value::Error(xlerrNA));
+    EXPECT_EQ(At("G2"), Value::Error(xlerrNA));
+    EXPECT_EQ(Used(), "$A$1:$G$5");
+}
+
 TEST_F(CommandsTest, CancelEndsEveryCommandWithNothingChanged)
 {
     Put("A1:C3", {1, 2, 3, 2, 4, 5, 3, 5, 6});
     host.workbook.Select({A1("A1:C3")});
     for (const char* command :
-         {"fDiagonalize", "fMODensity", "fPolyCurveFit", "fCubicSplines", "fSmoothSg", "fSmoothWt", "fCalcSpline"}) {
+         {"fDiagonalize", "fMODensity", "fPolyCurveFit", "fCubicSplines", "fSmoothSg", "fSmoothWt", "fCalcSpline",
+          "fCustomFit"}) {
         SCOPED_TRACE(command);
         host.dialogActions.push_back(host::DialogAction{false, {}});
         EXPECT_EQ(host.RunCommand(command), Value::Boolean(false));
@@ -175,6 +222,7 @@ TEST_F(CommandsTest, EachBoxSuggestsTheSelectionAndTheCellsBeyondIt)
         {"fPolyCurveFit", {"$A$1:$A$5", "$B$1", "2", "$C$1"}},
         {"fSmoothSg", {"$A$1:$A$5", "2", "0", "$B$1"}},
         {"fCalcSpline", {"$A$1:$A$5", "$C$1", "$A$1:$A$5", "$G$1"}},
+        {"fCustomFit", {"$A$1:$A$5", "$B$1", "$C$1"}},
     };
     host.workbook.Select({A1("A1:A5")});
     std::vector<std::string> drawings;

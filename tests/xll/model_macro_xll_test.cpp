@@ -1,5 +1,6 @@
 // A C++ model macro that calls the add-in's worksheet function through the
-// host while its own xlUDF call is open, as a model may during a custom fit.
+// host while its own xlUDF call is open, as a model may during a custom fit;
+// the Custom Fit command of the real module with such a model.
 #include "xll_fixture.h"
 
 namespace zantiq::testing {
@@ -43,6 +44,54 @@ TEST_F(XllTest, AModelMacroMayCallTheAddInWhileItsCallIsOpen)
 
     XLOPER* filled[] = {&reference};
     Excel4v(xlFree, nullptr, 1, filled);
+}
+
+TEST_F(XllTest, TheCustomFitCommandFitsAModelThatCallsTheAddInAgain)
+{
+    const host::Module& module = *host.LoadedModule();
+    EXPECT_NE(module.FindProc("CUSTOMFIT"), nullptr) << "exported, for its command only";
+    EXPECT_EQ(host.FindRegistration("CustomFit"), nullptr);
+    EXPECT_EQ(module.FindProc("fCustomFit"), module.FindProc("FCUSTOMFIT"));
+
+    host::Document& models = host.workbook.OpenMacroSheet("MODELS.XLM");
+    // p1 + p2 x, after a fit of PolyCurvefit through the host while the
+    // macro's call is open.
+    std::size_t fits = 0;
+    models.AddFunctionMacro("Line", [this, &fits](double, const std::vector<double>& p, double x) {
+        host::Value fit = host.Call("PolyCurvefit", {Matrix(3, 1, {0, 1, 2}),
+                                                     Matrix(3, 1, {p[0], p[0] + p[1], p[0] + 2 * p[1]}),
+                                                     host::Value::Number(1)});
+        fits += fit.IsArray() ? 1 : 0;
+        return host::Value::Number(p[0] + p[1] * x);
+    });
+    host::Document& sheet = host.workbook.Open("DATA.CSV");
+    sheet.DefineName("CustomFitMacro", "=\"MODELS.XLM!Line\"");
+    sheet.isProtected = true;
+    const double cells[] = {0, 1, 1, 3, 2, 5, 3, 7, 0.5, 0.5, 10, 10, -10, -10};
+    for (std::size_t i = 0; i < 8; ++i)
+        sheet.SetCell(i / 2, i % 2, host::Value::Number(cells[i]));
+    for (std::size_t i = 0; i < 6; ++i)
+        sheet.SetCell(i / 2, 3 + i % 2, host::Value::Number(cells[8 + i]));
+    host.strict = true;
+    host.dialogActions.push_back(host::DialogAction{true, {{3, "A1:B4"}, {5, "D1:E3"}, {7, "G1"}}});
+    EXPECT_EQ(host.RunCommand("fCustomFit"), host::Value::Boolean(true));
+    EXPECT_TRUE(TakeAlerts().empty());
+    EXPECT_TRUE(sheet.isProtected) << "protected again after the look-up";
+    EXPECT_GT(models.FindMacro("Line")->calls, 0u);
+    EXPECT_EQ(fits, models.FindMacro("Line")->calls) << "every nested fit answered";
+    EXPECT_EQ(host.OutstandingValues(), 0u);
+    EXPECT_TRUE(host.Contexts().empty());
+    EXPECT_EQ(sheet.Cell(0, 7).kind, host::Value::Kind::Empty) << "xlSet refused on the protected sheet";
+    // The protected sheet refuses the output; unprotected, it is written.
+    sheet.isProtected = false;
+    host.dialogActions.push_back(host::DialogAction{true, {{3, "A1:B4"}, {5, "D1:E3"}, {7, "G1"}}});
+    EXPECT_EQ(host.RunCommand("fCustomFit"), host::Value::Boolean(true));
+    EXPECT_TRUE(TakeAlerts().empty());
+    const host::Value fitted = sheet.Range(*host::ParseReference("H1:I1", true)->areas.begin());
+    ASSERT_EQ(fitted.cells.size(), 2u);
+    EXPECT_NEAR(fitted.cells[0].number, 1.0, 1e-9);
+    EXPECT_NEAR(fitted.cells[1].number, 2.0, 1e-9);
+    EXPECT_NEAR(sheet.Cell(3, 6).number, 7.0, 1e-9) << "the curve at the fourth point";
 }
 
 }  // namespace
