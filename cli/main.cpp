@@ -4,15 +4,19 @@
 //   zantiq run SCRIPT              run a session script and print its transcript
 //   zantiq call FUNCTION ARG...    call a worksheet function of ZANTIQ.XLL
 //   zantiq registrations           list what the add-in registered
+//   zantiq fit DATA.csv FORMULA START [UPPER LOWER]
+//                                  a custom fit through the Custom Fit command
 //
 // Options come before the command, in any order: --xll PATH names the
 // add-in file, --strict makes the host refuse what the real host refuses
-// during a call.
+// during a call, --progress shows fit's status texts one a line.
 #include "cells.h"
+#include "fit.h"
 #include "session.h"
 #include "runner.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -35,9 +39,11 @@ void PrintUsage(std::ostream& out)
            "       zantiq [--xll PATH] [--strict] run SCRIPT\n"
            "       zantiq [--xll PATH] [--strict] call FUNCTION ARG...\n"
            "       zantiq [--xll PATH] [--strict] registrations\n"
+           "       zantiq [--xll PATH] [--progress] fit DATA.csv FORMULA START [UPPER LOWER]\n"
            "Options go before the command, in any order:\n"
            "  --xll PATH  the add-in file (else $ZANTIQ_XLL, else ZANTIQ.XLL beside zantiq)\n"
            "  --strict    the host refuses what the real host refuses during a call\n"
+           "  --progress  fit: each status text on its own line on standard error\n"
            "demo runs the bundled tour; run runs a session script and prints its\n"
            "transcript.  A script holds one step a line (the README tells each):\n"
            "  say TEXT | open | registrations | call FUNCTION ARG...\n"
@@ -45,12 +51,22 @@ void PrintUsage(std::ostream& out)
            "  set REF VALUES | protect | unprotect\n"
            "  dialog ok [ROW=TEXT...] | dialog cancel | run COMMAND\n"
            "  print [exact] REF | save NAME FILE.csv | expect REF VALUES [within TOL]\n"
+           "  macro SHEET!NAME = FORMULA | name NAME =DEFINITION | break at check N\n"
+           "  answer ok | answer cancel | status | status history [all]\n"
            "Exit code of run: 0, 1 when an expect step failed, 2 when a step could not\n"
            "run.\n"
            "An ARG is a CSV file (one row a line), an inline matrix such as \"2,1;1,2\",\n"
            "or a number.  call prints the answer as CSV; alerts go to standard error.\n"
            "Exit code of call: 0 an array answer, 1 an error answer, 2 the command could\n"
-           "not run.\n";
+           "not run.\n"
+           "fit runs the Custom Fit command on the points of DATA.csv (x, then y; a first\n"
+           "line of headings is skipped) with FORMULA, in i (the point's index from 0), x\n"
+           "and p1..pN, as the model, from the N numbers of START (\"500,1e-4\") within\n"
+           "UPPER and LOWER (without them -1e300 to 1e300).  It prints each parameter\n"
+           "with its standard error (\"p1 = VALUE +- SE\"), the eigenvalues, the scale\n"
+           "factors, the sum of squares, the iterations and the model's calls.  The\n"
+           "status bar is shown on a terminal in one line.  Exit code of fit: 0 a\n"
+           "result, 1 no result, 2 the fit could not run.\n";
 }
 
 int UsageError(const std::string& problem)
@@ -98,6 +114,8 @@ int Run(const std::vector<std::string>& words)
     const std::vector<std::string>& command = line.command;
     const bool strict = line.strict;
     std::string addin = zantiq::cli::FindAddin(line.addin);
+    if (line.progress && (command.empty() || command[0] != "fit"))
+        return UsageError("--progress is an option of fit");
 
     if (command.empty() || command[0] == "demo") {
         if (command.size() > 2)
@@ -126,6 +144,21 @@ int Run(const std::vector<std::string>& words)
             return kExitUsage;
         zantiq::cli::PrintRegistrations(host, std::cout);
         return kExitAnswer;
+    }
+    if (command[0] == "fit") {
+        if (command.size() != 4 && command.size() != 6)
+            return UsageError(command.size() == 5 ? "fit takes UPPER with LOWER"
+                                                  : "fit takes DATA.csv FORMULA START [UPPER LOWER]");
+        zantiq::cli::FitOptions fit;
+        fit.addin = addin;
+        fit.strict = strict;
+        fit.progress = line.progress                ? zantiq::cli::FitProgress::Lines
+                       : isatty(STDERR_FILENO) != 0 ? zantiq::cli::FitProgress::InPlace
+                                                    : zantiq::cli::FitProgress::None;
+        fit.data = command[1];
+        fit.formula = command[2];
+        fit.lists.assign(command.begin() + 3, command.end());
+        return zantiq::cli::RunFit(fit, std::cout, std::cerr);
     }
     if (command[0] == "help") {
         if (command.size() != 1)

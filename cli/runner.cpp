@@ -6,9 +6,12 @@
 #include "xlcall.h"
 
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <vector>
 
 namespace zantiq::cli {
@@ -19,6 +22,14 @@ namespace fs = std::filesystem;
 
 // Differences an expect step lists before it only counts the rest.
 constexpr std::size_t kListedDifferences = 10;
+// A status history longer than twice this shows its first and last texts
+// this many each, with the count of those between.
+constexpr std::size_t kStatusEnds = 3;
+
+std::string StatusLine(const std::optional<std::string>& text)
+{
+    return text ? *text : std::string("(the host's own text)");
+}
 
 // A call's argument names a file of the script's folder when there is one
 // there, else a file of the working folder; one that looks like a path but
@@ -80,7 +91,11 @@ public:
         for (std::size_t i = queued_.size() - std::min(unused, queued_.size()); i < queued_.size(); ++i)
             errors_ << path_ << ':' << queued_[i]->line << ": no dialog box was shown for \"" << queued_[i]->source
                     << "\"\n";
-        if (unused > 0)
+        std::size_t unanswered = answers_.size() - shownAnswers_;
+        for (std::size_t i = shownAnswers_; i < answers_.size(); ++i)
+            errors_ << path_ << ':' << answers_[i]->line << ": no OK/Cancel alert was shown for \""
+                    << answers_[i]->source << "\"\n";
+        if (unused > 0 || unanswered > 0)
             return kScriptError;
         if (failedChecks_ > 0) {
             errors_ << path_ << ": " << failedChecks_ << " of " << checks_ << " expect steps failed\n";
@@ -172,6 +187,17 @@ private:
         case Verb::Print: return Print(step);
         case Verb::Save: return Save(step);
         case Verb::Expect: return Expect(step);
+        case Verb::Macro: return AddMacro(step);
+        case Verb::Name: return DefineName(step);
+        case Verb::Break:
+            host_.breakAtChecks.insert(host_.AbortChecks() + step.count);
+            return true;
+        case Verb::Answer:
+            host_.alertAnswers.push_back(step.action.ok);
+            answers_.push_back(&step);
+            return true;
+        case Verb::Status: out_ << "Status bar: " << StatusLine(host_.StatusText()) << '\n'; return true;
+        case Verb::StatusHistory: PrintStatusHistory(step.exact); return true;
         }
         return Fail("a step this runner does not know");
     }
@@ -182,7 +208,7 @@ private:
         if (!OpenAddin(host_, options_.addin, errors_))
             return Fail("the add-in cannot be opened");
         // From here on alerts and the host's notes are part of the transcript.
-        host_.onAlert = [this](const host::Alert& alert) { out_ << "alert: " << alert.text << '\n'; };
+        host_.onAlert = [this](const host::Alert& alert) { ShowAlert(alert); };
         host_.onDiagnostic = [this](const std::string& line) { out_ << "zantiq: " << line << '\n'; };
         out_ << "Loaded " << host_.LoadedModule()->Path() << " and opened it.\n";
         return true;
@@ -396,6 +422,81 @@ private:
         return true;
     }
 
+    // A formula macro on a macro sheet, which is opened when it is not open
+    // yet; the active document and its selection stay.
+    bool AddMacro(const Step& step)
+    {
+        host::Document* sheet = host_.workbook.Find(step.text);
+        if (sheet != nullptr && !sheet->isMacroSheet)
+            return Fail(sheet->name + " is open and is no macro sheet");
+        if (sheet == nullptr) {
+            host::Document* active = host_.workbook.Active();
+            std::string activeName = active != nullptr ? active->name : "";
+            std::vector<host::Area> selection = host_.workbook.Selection();
+            sheet = &host_.workbook.OpenMacroSheet(step.text);
+            if (!activeName.empty()) {
+                host_.workbook.Activate(activeName);
+                host_.workbook.Select(selection);
+            }
+            out_ << "Opened a new macro sheet " << sheet->name << ".\n";
+        }
+        try {
+            host::Macro& macro = sheet->AddFormulaMacro(step.arguments[0], step.arguments[1]);
+            host::Area cell{macro.row, macro.row, 0, 0};
+            out_ << "Macro " << sheet->name << '!' << macro.name << " in " << host::AreaText(cell, true) << ": "
+                 << macro.formula << '\n';
+        } catch (const std::exception& refusal) {
+            return Fail(refusal.what());
+        }
+        return true;
+    }
+
+    bool DefineName(const Step& step)
+    {
+        host::Document* document = host_.workbook.Active();
+        if (document == nullptr)
+            return Fail("no document is open to define a name in");
+        try {
+            document->DefineName(step.text, step.arguments[0]);
+        } catch (const std::invalid_argument& refusal) {
+            return Fail(refusal.what());
+        }
+        out_ << "Defined " << step.text << " in " << document->name << " as " << step.arguments[0] << ".\n";
+        return true;
+    }
+
+    // Each OK/Cancel alert takes the oldest answer left; with none the host
+    // answers OK.
+    void ShowAlert(const host::Alert& alert)
+    {
+        out_ << "alert: " << alert.text << '\n';
+        if (alert.type != 1)
+            return;
+        if (shownAnswers_ >= answers_.size()) {
+            out_ << "OK (no answer was left).\n";
+            return;
+        }
+        out_ << (answers_[shownAnswers_++]->action.ok ? "OK.\n" : "Cancel.\n");
+    }
+
+    // The status bar's texts since the last history, oldest first: all of
+    // them, or the first and last few with the count between.
+    void PrintStatusHistory(bool all)
+    {
+        const std::vector<std::optional<std::string>>& history = host_.StatusHistory();
+        std::size_t count = history.size();
+        out_ << "Status bar, " << count << (count == 1 ? " change" : " changes") << (count == 0 ? ".\n" : ":\n");
+        bool shortened = !all && count > 2 * kStatusEnds + 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (shortened && i == kStatusEnds)
+                out_ << "  (" << count - 2 * kStatusEnds << " more)\n";
+            if (shortened && i >= kStatusEnds && i < count - kStatusEnds)
+                continue;
+            out_ << "  " << StatusLine(history[i]) << '\n';
+        }
+        host_.ClearStatusHistory();
+    }
+
     // The document a reference names, else the active one; null after
     // setting the problem.
     host::Document* Target(const Step& step)
@@ -443,6 +544,8 @@ private:
     host::Host host_;
     std::vector<const Step*> queued_;  // the dialog steps run, oldest first
     std::size_t shownDialogs_ = 0;     // of them, those a dialog box took
+    std::vector<const Step*> answers_; // the alert answers queued, oldest first
+    std::size_t shownAnswers_ = 0;     // of them, those an alert took
     std::size_t checks_ = 0;
     std::size_t failedChecks_ = 0;
     std::string problem_;

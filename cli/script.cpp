@@ -278,6 +278,94 @@ bool ReadSave(const Words& words, Step& step, std::string&)
     return true;
 }
 
+// "at check N", N from 1.
+bool ReadBreak(const Words& words, Step& step, std::string& problem)
+{
+    if (words.size() != 4 || words[1] != "at" || words[2] != "check")
+        return false;
+    const std::string& digits = words[3];
+    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }) || std::stol(digits) == 0) {
+        problem = "the check is a whole number from 1: " + digits;
+        return false;
+    }
+    step.count = std::stol(digits);
+    return true;
+}
+
+bool ReadAnswer(const Words& words, Step& step, std::string&)
+{
+    if (words.size() != 2 || (words[1] != "ok" && words[1] != "cancel"))
+        return false;
+    step.action.ok = words[1] == "ok";
+    return true;
+}
+
+bool ReadStatus(const Words& words, Step& step, std::string&)
+{
+    if (words.size() == 1)
+        return true;
+    step.verb = Verb::StatusHistory;
+    step.exact = words.size() == 3 && words[2] == "all";
+    return words[1] == "history" && words.size() == (step.exact ? 3u : 2u);
+}
+
+// Verbs whose rest of the line is taken as written (a formula, a
+// definition): "LEFT = RIGHT" split at the first "=".
+bool SplitAtEquals(const std::string& rest, std::string& left, std::string& right)
+{
+    std::size_t equals = rest.find('=');
+    if (equals == std::string::npos)
+        return false;
+    left = Trim(rest.substr(0, equals));
+    right = Trim(rest.substr(equals + 1));
+    return !left.empty() && left.find_first_of(" \t") == std::string::npos;
+}
+
+bool ReadMacro(const std::string& rest, Step& step, std::string& problem)
+{
+    std::string where;
+    std::string formula;
+    if (!SplitAtEquals(rest, where, formula) || formula.empty())
+        return false;
+    std::size_t bang = where.rfind('!');
+    if (bang == std::string::npos || bang == 0 || bang + 1 == where.size()) {
+        problem = "a macro is named with its sheet: SHEET!NAME, not " + where;
+        return false;
+    }
+    step.text = where.substr(0, bang);
+    if (!UsableDocumentName(step.text)) {
+        problem = "\"" + step.text + "\" cannot name a document (references could not name it)";
+        return false;
+    }
+    step.arguments = {where.substr(bang + 1), formula};
+    return true;
+}
+
+bool ReadDefinedName(const std::string& rest, Step& step, std::string&)
+{
+    std::string definition;
+    if (!SplitAtEquals(rest, step.text, definition))
+        return false;
+    step.arguments = {"=" + definition};
+    return true;
+}
+
+using RestReader = bool (*)(const std::string& rest, Step& step, std::string& problem);
+
+struct RestVerbRow {
+    const char* name;
+    Verb verb;
+    const char* usage;
+    RestReader read;
+};
+
+const RestVerbRow kRestVerbs[] = {
+    {"macro", Verb::Macro, "macro SHEET!NAME = FORMULA", ReadMacro},
+    {"name", Verb::Name, "name NAME =DEFINITION", ReadDefinedName},
+};
+
 const VerbRow kVerbs[] = {
     {"open", Verb::OpenFile, "open, or open FILE.csv", ReadOpen},
     {"registrations", Verb::Registrations, "registrations", ReadNothing},
@@ -293,6 +381,9 @@ const VerbRow kVerbs[] = {
     {"print", Verb::Print, "print [exact] REF", ReadPrint},
     {"save", Verb::Save, "save NAME FILE.csv", ReadSave},
     {"expect", Verb::Expect, "expect REF VALUES [within TOL]", ReadExpect},
+    {"break", Verb::Break, "break at check N", ReadBreak},
+    {"answer", Verb::Answer, "answer ok, or answer cancel", ReadAnswer},
+    {"status", Verb::Status, "status, or status history [all]", ReadStatus},
 };
 
 }  // namespace
@@ -455,10 +546,22 @@ bool ParseStep(const std::string& line, Step& step, std::string& problem)
     }
     // Narration is taken as written, quotes and all.
     std::size_t end = line.find_first_of(" \t", first);
-    if (line.compare(first, end == std::string::npos ? std::string::npos : end - first, "say") == 0) {
+    std::string verb = line.substr(first, end == std::string::npos ? std::string::npos : end - first);
+    std::string rest = end == std::string::npos ? "" : line.substr(end + 1);
+    if (verb == "say") {
         step.verb = Verb::Say;
-        step.text = end == std::string::npos ? "" : line.substr(end + 1);
+        step.text = rest;
         return true;
+    }
+    for (const RestVerbRow& row : kRestVerbs) {
+        if (verb != row.name)
+            continue;
+        step.verb = row.verb;
+        if (row.read(rest, step, problem))
+            return true;
+        if (problem.empty())
+            problem = std::string("usage: ") + row.usage;
+        return false;
     }
     std::vector<std::string> words;
     if (!SplitWords(line, words)) {
@@ -478,7 +581,9 @@ bool ParseStep(const std::string& line, Step& step, std::string& problem)
     }
     problem = "unknown step \"" + words[0] + "\" (steps: say, ";
     for (const VerbRow& row : kVerbs)
-        problem += std::string(row.name) + (&row == &kVerbs[std::size(kVerbs) - 1] ? ")" : ", ");
+        problem += std::string(row.name) + ", ";
+    for (const RestVerbRow& row : kRestVerbs)
+        problem += std::string(row.name) + (&row == &kRestVerbs[std::size(kRestVerbs) - 1] ? ")" : ", ");
     return false;
 }
 

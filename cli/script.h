@@ -20,6 +20,12 @@
 //   print [exact] REF         cells, numbers to 6 significant digits or every digit
 //   save NAME FILE.csv        a document as CSV
 //   expect REF VALUES [within TOL]   the cells must hold these values
+//   macro SHEET!NAME = FORMULA  a formula macro on a macro sheet (opened when new)
+//   name NAME =DEFINITION     a defined name of the active document
+//   break at check N          the break key, before the Nth status check from here
+//   answer ok | answer cancel what the user answers in the next OK/Cancel alert
+//   status                    the status bar's text
+//   status history [all]      its texts since the last history, or every one
 //
 // VALUES are typed as into cells: rows split by ';', cells by ','; a
 // number, TRUE or FALSE, an error name such as #N/A, a text, or nothing
@@ -56,6 +62,12 @@ enum class Verb {
     Print,
     Save,
     Expect,
+    Macro,
+    Name,
+    Break,
+    Answer,
+    Status,
+    StatusHistory,
 };
 
 // One step of a script.  Which fields are used depends on the verb.
@@ -64,13 +76,15 @@ struct Step {
     std::size_t line = 0;
     std::string source;                    // the line as written
     std::string text;                      // say: the narration; call, run: the name; open, save: the file;
-                                           // new, activate, save: the document
-    std::vector<std::string> arguments;    // call: the arguments as written, quotes removed
+                                           // new, activate, save, macro: the document; name: the name
+    std::vector<std::string> arguments;    // call: the arguments as written, quotes removed;
+                                           // macro: its name, then its formula; name: its definition
     host::ParsedReference reference;       // select, set, print, expect
     std::string referenceText;             // the reference as written
     host::Value values;                    // set, expect: the cells (an array)
-    host::DialogAction action;             // dialog
-    bool exact = false;                    // print exact
+    host::DialogAction action;             // dialog; answer: ok
+    bool exact = false;                    // print exact; status history all
+    long count = 0;                        // break at check N
     double tolerance = 0.0;                // expect ... within TOL
 };
 

@@ -27,6 +27,12 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
         const std::string& word = words[next];
         if (word == "--help" || word == "-h") {
             line.help = true;
+        } else if (word == "--progress") {
+            if (line.progress) {
+                problem = "--progress is given twice";
+                return false;
+            }
+            line.progress = true;
         } else if (word == "--strict") {
             if (line.strict) {
                 problem = "--strict is given twice";
@@ -52,14 +58,24 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
             return false;
         }
     }
-    line.command.assign(words.begin() + static_cast<std::ptrdiff_t>(next), words.end());
-    bool call = !line.command.empty() && line.command[0] == "call";
-    for (std::size_t i = 1; i < line.command.size(); ++i) {
-        const std::string& word = line.command[i];
-        if (IsOption(word) && !(call && i >= 2 && !word.starts_with("--"))) {
+    bool call = next < words.size() && words[next] == "call";
+    bool fit = next < words.size() && words[next] == "fit";
+    for (std::size_t i = next; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (fit && i > next && word == "--progress") {
+            if (line.progress) {
+                problem = "--progress is given twice";
+                return false;
+            }
+            line.progress = true;
+            continue;
+        }
+        bool argument = (call && i >= next + 2) || (fit && i > next);
+        if (i > next && IsOption(word) && !(argument && !word.starts_with("--"))) {
             problem = "options go before the command: " + word;
             return false;
         }
+        line.command.push_back(word);
     }
     return true;
 }

@@ -11,17 +11,19 @@
 namespace zantiq::cli {
 
 // The command line: the options, which come before the command in any
-// order, then the command and its words.
+// order, then the command and its words (fit also takes --progress among
+// its words).
 struct CommandLine {
     std::string addin;  // --xll PATH (or --xll=PATH); empty for the default
     bool strict = false;  // --strict: the host refuses what the real host refuses during a call
     bool help = false;    // --help or -h
+    bool progress = false;  // --progress: fit's status texts on standard error, one a line
     std::vector<std::string> command;
 };
 
 // False with `problem` set when an option is unknown, given twice or
-// without its value, or spelled after the command.  A call's arguments
-// may begin with '-' (negative numbers), but not with "--".
+// without its value, or spelled after the command.  The words of call and
+// fit may begin with '-' (negative numbers, a formula), but not with "--".
 bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, std::string& problem);
 
 // Where ZANTIQ.XLL is: `explicitPath` when given, else $ZANTIQ_XLL, else

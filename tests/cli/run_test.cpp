@@ -147,7 +147,7 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         // Every line is read before the first step runs.
         {"new NOTES\nset A1 1\nfrobnicate\n",
          ":3: unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, "
-         "protect, unprotect, dialog, run, print, save, expect)\n", ""},
+         "protect, unprotect, dialog, run, print, save, expect, break, answer, status, macro, name)\n", ""},
         {"say x\ncall Diagonalize 1\n", ":2: the add-in is not open yet (\"open\" opens it)\n", ""},
         {"run fDiagonalize\nopen\n", ":1: the add-in is not open yet (\"open\" opens it)\n", ""},
         {"open\nsay x\nopen\n", ":3: the add-in is open already (line 1)\n", ""},
@@ -197,6 +197,16 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         {"dialog ok 3=A1\ndialog cancel\nsay done\n",
          ":1: no dialog box was shown for \"dialog ok 3=A1\"\n@:2: no dialog box was shown for \"dialog cancel\"\n",
          "done\n"},
+        // The custom fit's steps.
+        {"name CustomFitMacro =\"M.XLM!F\"\n", ":1: no document is open to define a name in\n", ""},
+        {"new A\nname A1 =5\n", ":2: \"A1\" reads as a cell reference, not a name\n",
+         "Opened a new document A, $A$1 selected.\n"},
+        {"new A\nmacro A!F = p1*x\n", ":2: A is open and is no macro sheet\n",
+         "Opened a new document A, $A$1 selected.\n"},
+        {"macro M.XLM!F = p1*(x\n", ":1: F: muparser refuses the formula: Missing parenthesis\n  p1*(x\n       ^\n",
+         "Opened a new macro sheet M.XLM.\n"},
+        // An answer that no OK/Cancel alert took is reported at the end.
+        {"answer cancel\nsay done\n", ":1: no OK/Cancel alert was shown for \"answer cancel\"\n", "done\n"},
     };
     for (const Case& c : cases) {
         CommandRun run = Run(c.script);
@@ -219,6 +229,51 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         }
         EXPECT_EQ(run.out, out) << c.script;
     }
+}
+
+TEST_F(RunScript, TheCustomFitShowsItsQuestionsAndItsStatusBar)
+{
+    CommandRun run = Run("open\n"
+                         "new D\n"
+                         "status\n"
+                         "macro M.XLM!Decay = p1*exp(-p2*x)\n"
+                         "name CustomFitMacro =\"M.XLM!Decay\"\n"
+                         "set A1 0,120.6;1,84.16;2,59.89;3,41.29;4,29.79;5,21.35;6,14.39;7,10.46;8,7.1;9,5.54\n"
+                         "set D1:E3 10,1;1000,5;0,0\n"
+                         "break at check 2\n"
+                         "answer cancel\n"
+                         "dialog ok 3=A1:B10 5=D1:E3 7=G1\n"
+                         "run fCustomFit\n"
+                         "status history\n"
+                         "status history\n"
+                         "expect H1:I1 120.306,0.351182 within 1e-5\n");
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.code, 0);
+    // The other document and the selection stay as they were.
+    EXPECT_NE(run.out.find("Status bar: (the host's own text)\n"
+                           "Opened a new macro sheet M.XLM.\n"
+                           "Macro M.XLM!Decay in $A$1: p1*exp(-p2*x)\n"
+                           "Defined CustomFitMacro in D as =\"M.XLM!Decay\".\n"
+                           "Typed into D!$A$1:$B$10.\n"),
+              std::string::npos)
+        << run.out;
+    // Cancel answers the question and the fit goes on to its end.
+    EXPECT_NE(run.out.find("alert: Are you sure you want to cancel this operation?\nCancel.\nwritten: D!$G$1:$I$10\n"),
+              std::string::npos)
+        << run.out;
+    // The first and last three texts, the count of the others between; the
+    // next history holds nothing.
+    EXPECT_NE(run.out.find("Status bar, 18 changes:\n"
+                           "  Starting Sum of Squares: 2.552626E+04\n"
+                           "  Iteration: 1  Sum of Squares: 2.552626E+04\n"
+                           "  Iteration: 1  Sum of Squares: 2.552626E+04\n"
+                           "  (12 more)\n"
+                           "  Iteration: 9  Sum of Squares: 1.563434E+00\n"
+                           "  Iteration: 10  Sum of Squares: 1.563433E+00\n"
+                           "  (the host's own text)\n"
+                           "Status bar, 0 changes.\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(RunScript, ScriptsThatCannotBeReadAreNamed)

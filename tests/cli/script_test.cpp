@@ -143,6 +143,45 @@ TEST(Script, DialogActionsKeepTheirRowsAndTexts)
     }
 }
 
+TEST(Script, TheCustomFitsStepsKeepWhatTheUserDoes)
+{
+    struct Case {
+        const char* line;
+        Verb verb;
+        std::string text = {};
+        std::vector<std::string> arguments = {};
+        long count = 0;
+        bool ok = true;
+        bool all = false;
+    };
+    const Case cases[] = {
+        {"macro MODELS.XLM!Decay = p1*exp(-p2*x)", Verb::Macro, "MODELS.XLM", {"Decay", "p1*exp(-p2*x)"}},
+        // The formula is taken as written, quotes, "=" and "!" too.
+        {"macro  M.XLM!Odd=p1 = \"x\" ! ", Verb::Macro, "M.XLM", {"Odd", "p1 = \"x\" !"}},
+        {"name CustomFitMacro =\"MODELS.XLM!Decay\"", Verb::Name, "CustomFitMacro", {"=\"MODELS.XLM!Decay\""}},
+        {"name Five=5", Verb::Name, "Five", {"=5"}},
+        {"break at check 5", Verb::Break, "", {}, 5},
+        {"answer ok", Verb::Answer},
+        {"answer cancel", Verb::Answer, "", {}, 0, false},
+        {"status", Verb::Status},
+        {"status history", Verb::StatusHistory},
+        {"status history all", Verb::StatusHistory, "", {}, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        cli::Step step;
+        std::string problem;
+        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
+        EXPECT_EQ(step.verb, c.verb) << c.line;
+        EXPECT_EQ(step.text, c.text) << c.line;
+        EXPECT_EQ(step.arguments, c.arguments) << c.line;
+        EXPECT_EQ(step.count, c.count) << c.line;
+        if (c.verb == Verb::Answer) {
+            EXPECT_EQ(step.action.ok, c.ok) << c.line;
+        }
+        EXPECT_EQ(step.exact, c.all) << c.line;
+    }
+}
+
 TEST(Script, LinesThatCannotBeStepsAreNamed)
 {
     struct Case {
@@ -152,9 +191,9 @@ TEST(Script, LinesThatCannotBeStepsAreNamed)
     const Case cases[] = {
         {"frobnicate 1",
          "unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, protect, "
-         "unprotect, dialog, run, print, save, expect)"},
+         "unprotect, dialog, run, print, save, expect, break, answer, status, macro, name)"},
         {"Say hello", "unknown step \"Say\" (steps: say, open, registrations, call, new, activate, select, set, "
-                      "protect, unprotect, dialog, run, print, save, expect)"},
+                      "protect, unprotect, dialog, run, print, save, expect, break, answer, status, macro, name)"},
         {"call Diagonalize \"1,2", "a quote that is never closed"},
         {"open a.csv b.csv", "usage: open, or open FILE.csv"},
         {"open data!.csv", "\"DATA!.CSV\" cannot name a document (references could not name it)"},
@@ -203,6 +242,25 @@ TEST(Script, LinesThatCannotBeStepsAreNamed)
         {"expect A1 1 about 2", "usage: expect REF VALUES [within TOL]"},
         {"expect A1 1 within -1", "the tolerance is not a number of 0 or more: -1"},
         {"expect A1 1 within x", "the tolerance is not a number of 0 or more: x"},
+        {"macro", "usage: macro SHEET!NAME = FORMULA"},
+        {"macro MODELS.XLM!Decay", "usage: macro SHEET!NAME = FORMULA"},
+        {"macro MODELS.XLM!Decay =  ", "usage: macro SHEET!NAME = FORMULA"},
+        {"macro MODELS XLM!Decay = x", "usage: macro SHEET!NAME = FORMULA"},
+        {"macro Decay = p1*x", "a macro is named with its sheet: SHEET!NAME, not Decay"},
+        {"macro MODELS.XLM! = p1*x", "a macro is named with its sheet: SHEET!NAME, not MODELS.XLM!"},
+        {"macro A!B!Decay = p1*x", "\"A!B\" cannot name a document (references could not name it)"},
+        {"name", "usage: name NAME =DEFINITION"},
+        {"name CustomFitMacro", "usage: name NAME =DEFINITION"},
+        {"name =5", "usage: name NAME =DEFINITION"},
+        {"break", "usage: break at check N"},
+        {"break at 5", "usage: break at check N"},
+        {"break at check 0", "the check is a whole number from 1: 0"},
+        {"break at check -1", "the check is a whole number from 1: -1"},
+        {"break at check 1234567890", "the check is a whole number from 1: 1234567890"},
+        {"answer", "usage: answer ok, or answer cancel"},
+        {"answer yes", "usage: answer ok, or answer cancel"},
+        {"status now", "usage: status, or status history [all]"},
+        {"status history some", "usage: status, or status history [all]"},
     };
     for (const Case& c : cases) {
         cli::Step step;

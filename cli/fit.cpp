@@ -1,0 +1,287 @@
+#include "fit.h"
+
+#include "cells.h"
+#include "script.h"
+#include "session.h"
+
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <ostream>
+
+namespace zantiq::cli {
+
+namespace {
+
+constexpr const char* kMacroSheet = "MODELS.XLM";
+constexpr const char* kMacroName = "Model";
+constexpr const char* kCommand = "fCustomFit";
+// Where the command's ranges go: the parameters' three rows from D1 and the
+// output from D5, beside the data in columns A and B.
+constexpr std::size_t kParameterColumn = 3;
+constexpr std::size_t kOutputRow = 4;
+// The rows of the Custom Fitting box whose edit boxes take the ranges.
+constexpr int kDataItem = 3;
+constexpr int kParametersItem = 5;
+constexpr int kOutputItem = 7;
+// Without bounds each parameter lies strictly between these.
+constexpr double kWideUpper = 1e300;
+constexpr double kWideLower = -1e300;
+
+const char* const kListNames[] = {"START", "UPPER", "LOWER"};
+
+std::string CellReference(std::size_t row, std::size_t column)
+{
+    return ColumnLetters(column) + std::to_string(row + 1);
+}
+
+// The document's name: the file's name in upper case when references can
+// name it, else DATA.CSV.
+std::string DataDocumentName(const std::string& file)
+{
+    std::string name = DocumentNameOf(file);
+    std::optional<host::ParsedReference> parsed = host::ParseReference(name + "!A1", true);
+    if (name.empty() || !parsed || !host::SameTextIgnoringCase(parsed->documentName, name))
+        return "DATA.CSV";
+    return name;
+}
+
+std::string CellText(const host::Value& cell)
+{
+    if (cell.kind == host::Value::Kind::Number)
+        return FormatNumber(cell.number);
+    if (cell.kind == host::Value::Kind::Error)
+        return host::ErrorName(cell.error);
+    return TypedText(cell);
+}
+
+// The points of the CSV file: two columns of numbers, a first row of texts
+// taken as headings.  False after printing why.
+bool ReadPoints(const std::string& path, std::vector<double>& x, std::vector<double>& y, std::ostream& errors)
+{
+    host::Value cells;
+    std::string error;
+    if (!ReadCsvFile(path, cells, error)) {
+        errors << "zantiq: " << error << '\n';
+        return false;
+    }
+    if (!cells.IsArray())
+        cells = host::Value::Array(1, 1, {cells});
+    if (cells.columns != 2) {
+        errors << "zantiq: " << path << " has " << cells.columns << (cells.columns == 1 ? " column" : " columns")
+               << ", not two (x, then y)\n";
+        return false;
+    }
+    bool headings = cells.At(0, 0).kind == host::Value::Kind::Text && cells.At(0, 1).kind == host::Value::Kind::Text;
+    for (std::size_t r = headings ? 1 : 0; r < cells.rows; ++r) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            const host::Value& cell = cells.At(r, c);
+            if (cell.kind != host::Value::Kind::Number) {
+                errors << "zantiq: " << path << ": line " << r + 1 << ": the " << (c == 0 ? "x" : "y")
+                       << " value is " << TypedText(cell) << ", not a number\n";
+                return false;
+            }
+        }
+        x.push_back(cells.At(r, 0).number);
+        y.push_back(cells.At(r, 1).number);
+    }
+    if (x.empty()) {
+        errors << "zantiq: " << path << " holds headings and no data points\n";
+        return false;
+    }
+    return true;
+}
+
+// Shows each text of the status bar on standard error as it changes.
+class ProgressDisplay {
+public:
+    ProgressDisplay(FitProgress mode, std::ostream& errors) : mode_(mode), errors_(errors) {}
+
+    void Show(const std::optional<std::string>& text)
+    {
+        if (mode_ == FitProgress::Lines && text) {
+            errors_ << *text << '\n';
+        } else if (mode_ == FitProgress::InPlace) {
+            Clear();
+            if (text) {
+                errors_ << '\r' << *text << std::flush;
+                shown_ = true;
+            }
+        }
+    }
+
+    // Takes the line rewritten in place away, before other lines or at the end.
+    void Clear()
+    {
+        if (shown_)
+            errors_ << "\r\x1b[K" << std::flush;
+        shown_ = false;
+    }
+
+private:
+    FitProgress mode_;
+    std::ostream& errors_;
+    bool shown_ = false;
+};
+
+// The last "Iteration: K" a status text showed.
+void NoteIteration(const std::optional<std::string>& text, long& iteration)
+{
+    static const std::string kIteration = "Iteration: ";
+    if (!text)
+        return;
+    std::size_t at = text->find(kIteration);
+    if (at == std::string::npos)
+        return;
+    std::size_t digits = at + kIteration.size();
+    std::size_t end = text->find_first_not_of("0123456789", digits);
+    if (end == std::string::npos)
+        end = text->size();
+    if (end > digits && end - digits < 10)
+        iteration = std::stol(text->substr(digits, end - digits));
+}
+
+}  // namespace
+
+bool ParseNumberList(const std::string& text, std::vector<double>& numbers, std::string& problem)
+{
+    numbers.clear();
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = text.find(',', start);
+        std::string field = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        double number = 0.0;
+        if (!ParseNumber(field, number)) {
+            problem = "\"" + field + "\" is not a number";
+            return false;
+        }
+        numbers.push_back(number);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
+{
+    if (options.lists.size() != 1 && options.lists.size() != 3) {
+        errors << "zantiq: fit takes START, or START UPPER LOWER (UPPER without LOWER is no list of bounds)\n";
+        return kFitUsage;
+    }
+    std::vector<std::vector<double>> lists(options.lists.size());
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        std::string problem;
+        if (!ParseNumberList(options.lists[k], lists[k], problem)) {
+            errors << "zantiq: " << kListNames[k] << ": " << problem << '\n';
+            return kFitUsage;
+        }
+    }
+    std::vector<double> x;
+    std::vector<double> y;
+    if (!ReadPoints(options.data, x, y, errors))
+        return kFitUsage;
+
+    host::Host host;
+    host.strict = options.strict;
+    host::Document& sheet = host.workbook.OpenMacroSheet(kMacroSheet);
+    host::Macro* macro = nullptr;
+    try {
+        macro = &sheet.AddFormulaMacro(kMacroName, options.formula);
+    } catch (const std::exception& refusal) {
+        errors << "zantiq: " << refusal.what() << '\n';
+        return kFitUsage;
+    }
+    std::size_t parameters = ParametersUsed(*macro->compiled);
+    if (parameters == 0) {
+        errors << "zantiq: the formula uses no parameter p1..pN\n";
+        return kFitUsage;
+    }
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        if (lists[k].size() != parameters) {
+            errors << "zantiq: " << kListNames[k] << " has " << lists[k].size()
+                   << (lists[k].size() == 1 ? " number" : " numbers") << ", the formula's parameters are p1..p"
+                   << parameters << '\n';
+            return kFitUsage;
+        }
+    }
+    if (kParameterColumn + parameters > host::kSheetColumns) {
+        errors << "zantiq: at most " << host::kSheetColumns - kParameterColumn
+               << " parameters fit on the sheet beside the data\n";
+        return kFitUsage;
+    }
+    if (lists.size() == 1) {
+        lists.emplace_back(parameters, kWideUpper);
+        lists.emplace_back(parameters, kWideLower);
+    }
+
+    // The data document, active: x and y, the parameters' three rows, the name.
+    host::Document& data = host.workbook.Open(DataDocumentName(options.data));
+    for (std::size_t r = 0; r < x.size(); ++r) {
+        data.SetCell(r, 0, host::Value::Number(x[r]));
+        data.SetCell(r, 1, host::Value::Number(y[r]));
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t j = 0; j < parameters; ++j)
+            data.SetCell(k, kParameterColumn + j, host::Value::Number(lists[k][j]));
+    data.DefineName("CustomFitMacro", std::string("=\"") + kMacroSheet + "!" + kMacroName + "\"");
+    std::string dataRange = "A1:" + CellReference(x.size() - 1, 1);
+    std::string parameterRange =
+        CellReference(0, kParameterColumn) + ":" + CellReference(2, kParameterColumn + parameters - 1);
+    std::string outputCell = CellReference(kOutputRow, kParameterColumn);
+
+    if (!OpenAddin(host, options.addin, errors))
+        return kFitUsage;
+    const host::Registration* registration = host.FindRegistration(kCommand);
+    if (registration == nullptr || registration->macroType != 2) {
+        errors << "zantiq: no command is registered as " << kCommand << '\n';
+        return kFitUsage;
+    }
+    ProgressDisplay progress(options.progress, errors);
+    long iteration = 0;
+    host.onStatus = [&](const std::optional<std::string>& text) {
+        NoteIteration(text, iteration);
+        progress.Show(text);
+    };
+    host.onAlert = [&](const host::Alert& alert) {
+        progress.Clear();
+        errors << "alert: " << alert.text << '\n';
+    };
+    host.dialogActions.push_back(
+        host::DialogAction{true, {{kDataItem, dataRange}, {kParametersItem, parameterRange}, {kOutputItem, outputCell}}});
+    host.RunCommand(kCommand);
+    progress.Clear();
+
+    // The output: the fitted curve in its first column, the parameters,
+    // standard errors, eigenvalues and scale factors in its first four rows.
+    const host::Value& corner = data.Cell(kOutputRow, kParameterColumn);
+    if (corner.kind != host::Value::Kind::Number) {
+        if (host.Alerts().empty())
+            errors << "zantiq: the fit gave no result\n";
+        return kFitNoResult;
+    }
+    auto statistic = [&](std::size_t row, std::size_t j) {
+        return data.Cell(kOutputRow + row, kParameterColumn + 1 + j);
+    };
+    for (std::size_t j = 0; j < parameters; ++j)
+        out << 'p' << j + 1 << " = " << CellText(statistic(0, j)) << " +- " << CellText(statistic(1, j)) << '\n';
+    const char* rows[] = {"eigenvalues: ", "scale factors: "};
+    for (std::size_t k = 0; k < 2; ++k) {
+        out << rows[k];
+        for (std::size_t j = 0; j < parameters; ++j)
+            out << (j == 0 ? "" : ", ") << CellText(statistic(2 + k, j));
+        out << '\n';
+    }
+    double sum = 0.0;
+    for (std::size_t r = 0; r < x.size(); ++r) {
+        const host::Value& fitted = data.Cell(kOutputRow + r, kParameterColumn);
+        double residual = fitted.kind == host::Value::Kind::Number ? fitted.number - y[r] : std::nan("");
+        sum += residual * residual;
+    }
+    out << "sum of squares: " << FormatNumber(sum) << '\n';
+    out << "iterations: " << iteration << '\n';
+    out << "model calls: " << macro->calls << '\n';
+    return kFitResult;
+}
+
+}  // namespace zantiq::cli

@@ -1,0 +1,51 @@
+// "zantiq fit": a custom fit of a formula to the points of a CSV file, run
+// the way a user runs the Custom Fit command: the add-in opened, the data
+// document DATA.CSV (x and y in columns A and B, the start values, upper
+// and lower bounds in three rows from D1), the formula as the macro "Model"
+// of the macro sheet MODELS.XLM, the name CustomFitMacro defined in the
+// data document, and fCustomFit run with its dialog box confirmed.  The
+// output range (from D5) is read back and printed, one item a line:
+//
+//   p1 = VALUE +- SE
+//   eigenvalues: E1, E2, ...
+//   scale factors: S1, S2, ...
+//   sum of squares: SS
+//   iterations: K
+//   model calls: M
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zantiq::cli {
+
+// What a fit ends with.
+inline constexpr int kFitResult = 0;
+inline constexpr int kFitNoResult = 1;  // the add-in answered #N/A, or wrote nothing
+inline constexpr int kFitUsage = 2;     // bad arguments, a file that cannot be read, the add-in not opened
+
+// How the status bar's progress is shown on standard error while the fit runs.
+enum class FitProgress {
+    None,      // not at all
+    InPlace,   // one line rewritten in place (a terminal)
+    Lines,     // each text on its own line
+};
+
+struct FitOptions {
+    std::string addin;
+    bool strict = false;
+    FitProgress progress = FitProgress::None;
+    std::string data;                // DATA.csv
+    std::string formula;             // in i, x and p1..pN
+    std::vector<std::string> lists;  // START, or START UPPER LOWER
+};
+
+// A comma-separated list of numbers ("500,1e-4"); false with `problem` set.
+bool ParseNumberList(const std::string& text, std::vector<double>& numbers, std::string& problem);
+
+// Runs the fit; the result goes to `out`, alerts, progress and problems to
+// `errors`.  Returns one of the codes above.
+int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors);
+
+}  // namespace zantiq::cli
