@@ -131,7 +131,9 @@ TEST_F(LifecycleTest, AboutShowsItsBoxAndReturnsOne)
         ASSERT_EQ(flag.kind, host::Value::Kind::Boolean);
         EXPECT_TRUE(flag.boolean);
         ASSERT_EQ(drawings.size(), 1u);
-        for (const char* line : {"About Zantiq", "Zantiq scientific add-in", "Version 1.0", "OK"})
+        for (const char* line : {"About Zantiq", "Zantiq scientific add-in, by the Zantiq team", "Version 1.0",
+                                 "Support for ZANTIQ.XLL:", "Voice: +1 555 0100", "Fax: +1 555 0199",
+                                 "E-mail: support@zantiq.example", "OK"})
             EXPECT_NE(drawings[0].find(line), std::string::npos) << line << " in\n" << drawings[0];
         EXPECT_TRUE(host.dialogActions.empty());
     }
