@@ -13,7 +13,7 @@ Zantiq, the iterations and the model calls `zantiq fit` reports and, for
 scipy, its function evaluations.  A fit that gives no result shows "no
 result" (Zantiq) or "failed" (scipy).
 
-Each model is the formula of tests/customfit/nist_sets.cpp, read from its
+Each model is the formula of tests/support/nist_sets.cpp, read from its
 table: `zantiq fit` gets it as it stands, scipy gets it evaluated here over
 numpy arrays.  Nelson's model is fitted to log y.  scipy's side is
 curve_fit(f, x, y, p0=start) with its defaults: MINPACK's Levenberg-Marquardt
@@ -33,7 +33,7 @@ import warnings
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "tests", "data", "nist-nonlinear")
-TABLE = os.path.join(ROOT, "tests", "customfit", "nist_sets.cpp")
+TABLE = os.path.join(ROOT, "tests", "support", "nist_sets.cpp")
 
 
 # ==== The models ============================================================
