@@ -1,9 +1,14 @@
 // zantiq_compare FUNCTION REPEATS ARG...: times one worksheet function of
 // the linked add-in on the given arguments (CSV files or whole numbers) and
-// prints the best time of one call, then the answer as CSV.  bench/compare.py
-// runs it beside numpy and scipy on the same inputs.
+// prints the best time of one call, the counts of the work that depends on
+// the data (Diagonalize's rotations), then the answer as CSV.
+// zantiq_compare --machine BYTES...: prints the machine's figures (see
+// machine_probe.h).  bench/compare.py runs it beside numpy and scipy on the
+// same inputs and works out each function's bound from these.
 #include "bench_support.h"
 #include "cells.h"
+#include "machine_probe.h"
+#include "numerics.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,12 +64,38 @@ XLOPER* Invoke(void* entry, const char* letters, std::vector<Argument>& argument
     }
 }
 
+// Diagonalize's rotations on its argument, by the add-in's own solver on a
+// copy of the matrix.
+void PrintWork(const std::string& function, std::vector<Argument>& arguments)
+{
+    if (function != "Diagonalize" || arguments.size() != 1 || !arguments[0].block)
+        return;
+    const WORD n = arguments[0].block->get()->rows;
+    std::vector<double> matrix = arguments[0].original;
+    std::vector<double> vectors(matrix.size());
+    std::vector<double> values(n);
+    std::vector<double*> matrixRows(n);
+    std::vector<double*> vectorRows(n);
+    for (WORD i = 0; i < n; ++i) {
+        matrixRows[i] = matrix.data() + static_cast<std::size_t>(i) * n;
+        vectorRows[i] = vectors.data() + static_cast<std::size_t>(i) * n;
+    }
+    std::printf("rotations %u\n",
+                unsigned{zantiq::numerics::JacobiEigen(matrixRows.data(), vectorRows.data(), values.data(), n)});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--machine") {
+        std::vector<std::size_t> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.push_back(static_cast<std::size_t>(std::atoll(argv[i])));
+        return zantiq::bench::ProbeMachine(sizes) ? 0 : 1;
+    }
     if (argc < 3) {
-        std::cerr << "usage: zantiq_compare FUNCTION REPEATS ARG...\n";
+        std::cerr << "usage: zantiq_compare FUNCTION REPEATS ARG... | --machine BYTES...\n";
         return 2;
     }
     // The function as the add-in registered it: its procedure and the
@@ -112,6 +143,8 @@ int main(int argc, char** argv)
         XLAUTOFREE(result);
     }
     std::printf("seconds %.9g\n", best);
+    PrintWork(argv[1], arguments);
+    std::fflush(stdout);
     std::cout << zantiq::cli::FormatCsv(answer);
     return 0;
 }
