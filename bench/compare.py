@@ -340,16 +340,16 @@ def measure_machine(store_sizes):
     return machine
 
 
-def bound(work, machine):
-    """(seconds, what bounds it): the slowest of the arithmetic, the chain
-    and the stores, at the machine's measured figures."""
+def bound_parts(work, machine):
+    """The seconds of the arithmetic, the chain and the stores at the
+    machine's measured figures; the bound is the largest."""
     arithmetic = max(work.muls / (2 * machine["mulpd_per_cycle"]),
                      work.adds / (2 * machine["addpd_per_cycle"]),
                      (work.divides * machine["divpd_cycles"] + work.roots * machine["sqrtpd_cycles"]) / 2)
     chain = sum(count * machine[kind + "_latency"] for kind, count in work.chain.items())
     stores = work.cells * CELL_BYTES / machine["stores"][work.cells * CELL_BYTES]
-    cycles, reason = max((arithmetic, "arithmetic"), (chain, "chain"), (stores, "stores"))
-    return cycles / machine["clock_hz"], reason
+    return {name: cycles / machine["clock_hz"]
+            for name, cycles in (("arithmetic", arithmetic), ("chain", chain), ("stores", stores))}
 
 
 # ==== Timing ================================================================
@@ -363,9 +363,9 @@ def run_ours(function, repeats, arguments):
     seconds = float(lines[0].split()[1])
     counts = {}
     rows = lines[1:]
-    while rows and rows[0].split()[0].isalpha() and len(rows[0].split()) == 2:
+    while rows and " " in rows[0]:
         name, value = rows.pop(0).split()
-        counts[name] = int(value)
+        counts[name] = float(value) if "." in value or "e" in value else int(value)
     answer = np.array([[float(cell) if not cell.startswith("#") else np.nan for cell in line.split(",")]
                        for line in rows])
     return seconds, counts, answer
@@ -508,7 +508,9 @@ def main():
         times = {peer: results["times"][case.function] for peer, results in peers.items() if results}
         differences = [case.compare(answer, results["answers"][case.function])
                        for results in peers.values() if results]
-        bound_seconds, reason = bound(works[case.function], machine)
+        parts = bound_parts(works[case.function], machine)
+        reason = max(parts, key=parts.get)
+        bound_seconds = parts[reason]
 
         best = min(times.values()) if times else None
         print(f"{case.function:<14}{case.described:<24}{micro(seconds):>9}{micro(times.get('reference')):>11}"
@@ -516,6 +518,13 @@ def main():
               f"{micro(bound_seconds):>8}{reason:>12}{seconds / bound_seconds:>12.1f}"
               f"{(f'{max(differences):.1e}' if differences else '-'):>12}  "
               f"{goal(case.function, seconds, times, bound_seconds)}")
+    print("\nThe bound's parts, and our result array alone (taken, checked and released at the answer's "
+          "shape), microseconds:")
+    print(f"{'function':<14}{'arithmetic':>12}{'chain':>9}{'stores':>9}{'result array':>14}")
+    for case in all_cases:
+        parts = bound_parts(works[case.function], machine)
+        print(f"{case.function:<14}{micro(parts['arithmetic']):>12}{micro(parts['chain']):>9}"
+              f"{micro(parts['stores']):>9}{micro(ours[case.function][1].get('result_seconds')):>14}")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // zantiq_compare FUNCTION REPEATS ARG...: times one worksheet function of
 // the linked add-in on the given arguments (CSV files or whole numbers) and
 // prints the best time of one call, the counts of the work that depends on
-// the data (Diagonalize's rotations), then the answer as CSV.
+// the data (Diagonalize's rotations), the best time of the result array
+// alone (taken, checked and released at the answer's shape), then the
+// answer as CSV.
 // zantiq_compare --machine BYTES...: prints the machine's figures (see
 // machine_probe.h).  bench/compare.py runs it beside numpy and scipy on the
 // same inputs and works out each function's bound from these.
@@ -84,6 +86,21 @@ void PrintWork(const std::string& function, std::vector<Argument>& arguments)
                 unsigned{zantiq::numerics::JacobiEigen(matrixRows.data(), vectorRows.data(), values.data(), n)});
 }
 
+// The best time of taking, checking and releasing a result array of the
+// answer's shape, as every function does around its own work.
+double ResultArraySeconds(WORD rows, WORD columns, int repeats)
+{
+    double best = 1e300;
+    for (int run = 0; run < repeats; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        XLOPER* result = zantiq::bridge::FinishResult(zantiq::bridge::NewResultArray(rows, columns, xltypeNum));
+        XLAUTOFREE(result);
+        auto stop = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(stop - start).count());
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -144,6 +161,9 @@ int main(int argc, char** argv)
     }
     std::printf("seconds %.9g\n", best);
     PrintWork(argv[1], arguments);
+    if (answer.IsArray())
+        std::printf("result_seconds %.9g\n", ResultArraySeconds(static_cast<WORD>(answer.rows),
+                                                                 static_cast<WORD>(answer.columns), repeats));
     std::fflush(stdout);
     std::cout << zantiq::cli::FormatCsv(answer);
     return 0;
