@@ -24,7 +24,7 @@ add-in performs them, with divides and square roots at their own rate), the
 latency of the one recurrence it cannot run out of order, and writing its
 24-byte result cells at the machine's store bandwidth.  The counts are the
 table WORK below; the machine's clock, rates, latencies and store bandwidth
-are measured by `zantiq_compare --machine` at each run.
+are measured by `zantiq_compare --machine` at each run, the best of five.
 """
 import argparse
 import os
@@ -325,8 +325,8 @@ WORK = {
 }
 
 
-def measure_machine(store_sizes):
-    """The probe's figures: name -> value, and store bytes per cycle by size."""
+def probe_machine(store_sizes):
+    """One run of the probe: name -> value, and store bytes per cycle by size."""
     done = subprocess.run([DRIVER, "--machine"] + [str(s) for s in store_sizes], check=True,
                           capture_output=True, text=True)
     machine, stores = {}, {}
@@ -338,6 +338,22 @@ def measure_machine(store_sizes):
             machine[fields[0]] = float(fields[1])
     machine["stores"] = stores
     return machine
+
+
+def best_machine(probes):
+    """The machine at its best over several probes (a core shared with other
+    work runs slower for a while): the highest clock and rates, the lowest
+    latencies and cycles an instruction."""
+    best = {}
+    for name in probes[0]:
+        values = [probe[name] for probe in probes]
+        if name == "stores":
+            best[name] = {size: max(v[size] for v in values) for size in values[0]}
+        elif name.endswith(("_latency", "_cycles")):
+            best[name] = min(values)
+        else:
+            best[name] = max(values)
+    return best
 
 
 def bound_parts(work, machine):
@@ -492,7 +508,8 @@ def main():
         all_cases = list(cases(folder, np.random.default_rng(SEED)))
         ours = {case.function: run_ours(case.function, options.repeats, case.arguments) for case in all_cases}
         works = {case.function: WORK[case.function](case.sizes, ours[case.function][1]) for case in all_cases}
-        machine = measure_machine(sorted({work.cells * CELL_BYTES for work in works.values()}))
+        store_sizes = sorted({work.cells * CELL_BYTES for work in works.values()})
+        machine = best_machine([probe_machine(store_sizes) for _ in range(5)])
 
     print(f"CPU {cpu}: clock {machine['clock_hz'] / 1e9:.2f} GHz; per cycle {machine['mulpd_per_cycle']:.2f} mulpd, "
           f"{machine['addpd_per_cycle']:.2f} addpd ({machine['mixed_per_cycle']:.2f} side by side); latency in "
@@ -520,11 +537,13 @@ def main():
               f"{goal(case.function, seconds, times, bound_seconds)}")
     print("\nThe bound's parts, and our result array alone (taken, checked and released at the answer's "
           "shape), microseconds:")
-    print(f"{'function':<14}{'arithmetic':>12}{'chain':>9}{'stores':>9}{'result array':>14}")
+    print(f"{'function':<14}{'arithmetic':>12}{'chain':>9}{'stores':>9}{'result array':>14}  counted")
     for case in all_cases:
         parts = bound_parts(works[case.function], machine)
+        counts = ours[case.function][1]
+        counted = ", ".join(f"{value} {name}" for name, value in counts.items() if name != "result_seconds")
         print(f"{case.function:<14}{micro(parts['arithmetic']):>12}{micro(parts['chain']):>9}"
-              f"{micro(parts['stores']):>9}{micro(ours[case.function][1].get('result_seconds')):>14}")
+              f"{micro(parts['stores']):>9}{micro(counts.get('result_seconds')):>14}  {counted}")
 
 
 if __name__ == "__main__":
