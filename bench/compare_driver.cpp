@@ -1,9 +1,16 @@
 // zantiq_compare FUNCTION REPEATS ARG...: times one worksheet function of
 // the linked add-in on the given arguments (CSV files or whole numbers) and
-// prints the best time of one call, then the answer as CSV.  bench/compare.py
-// runs it beside numpy and scipy on the same inputs.
+// prints the best time of one call, the counts of the work that depends on
+// the data (Diagonalize's rotations), the best time of the result array
+// alone (taken, checked and released at the answer's shape), then the
+// answer as CSV.
+// zantiq_compare --machine BYTES...: prints the machine's figures (see
+// machine_probe.h).  bench/compare.py runs it beside numpy and scipy on the
+// same inputs and works out each function's bound from these.
 #include "bench_support.h"
 #include "cells.h"
+#include "machine_probe.h"
+#include "numerics.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,12 +66,53 @@ XLOPER* Invoke(void* entry, const char* letters, std::vector<Argument>& argument
     }
 }
 
+// Diagonalize's rotations on its argument, by the add-in's own solver on a
+// copy of the matrix.
+void PrintWork(const std::string& function, std::vector<Argument>& arguments)
+{
+    if (function != "Diagonalize" || arguments.size() != 1 || !arguments[0].block)
+        return;
+    const WORD n = arguments[0].block->get()->rows;
+    std::vector<double> matrix = arguments[0].original;
+    std::vector<double> vectors(matrix.size());
+    std::vector<double> values(n);
+    std::vector<double*> matrixRows(n);
+    std::vector<double*> vectorRows(n);
+    for (WORD i = 0; i < n; ++i) {
+        matrixRows[i] = matrix.data() + static_cast<std::size_t>(i) * n;
+        vectorRows[i] = vectors.data() + static_cast<std::size_t>(i) * n;
+    }
+    std::printf("rotations %u\n",
+                unsigned{zantiq::numerics::JacobiEigen(matrixRows.data(), vectorRows.data(), values.data(), n)});
+}
+
+// The best time of taking, checking and releasing a result array of the
+// answer's shape, as every function does around its own work.
+double ResultArraySeconds(WORD rows, WORD columns, int repeats)
+{
+    double best = 1e300;
+    for (int run = 0; run < repeats; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        XLOPER* result = zantiq::bridge::FinishResult(zantiq::bridge::NewResultArray(rows, columns, xltypeNum));
+        XLAUTOFREE(result);
+        auto stop = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(stop - start).count());
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--machine") {
+        std::vector<std::size_t> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.push_back(static_cast<std::size_t>(std::atoll(argv[i])));
+        return zantiq::bench::ProbeMachine(sizes) ? 0 : 1;
+    }
     if (argc < 3) {
-        std::cerr << "usage: zantiq_compare FUNCTION REPEATS ARG...\n";
+        std::cerr << "usage: zantiq_compare FUNCTION REPEATS ARG... | --machine BYTES...\n";
         return 2;
     }
     // The function as the add-in registered it: its procedure and the
@@ -112,6 +160,11 @@ int main(int argc, char** argv)
         XLAUTOFREE(result);
     }
     std::printf("seconds %.9g\n", best);
+    PrintWork(argv[1], arguments);
+    if (answer.IsArray())
+        std::printf("result_seconds %.9g\n", ResultArraySeconds(static_cast<WORD>(answer.rows),
+                                                                 static_cast<WORD>(answer.columns), repeats));
+    std::fflush(stdout);
     std::cout << zantiq::cli::FormatCsv(answer);
     return 0;
 }
