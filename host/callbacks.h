@@ -141,6 +141,11 @@ struct Callbacks {
     static int Register(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int RegisterId(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Unregister(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int SetName(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    // callbacks_menu.cpp
+    static int GetBar(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int AddMenu(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int DeleteMenu(Host& host, XLOPER* result, int count, XLOPER** arguments);
     // callbacks_coerce.cpp
     static int Coerce(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_workbook.cpp

@@ -9,6 +9,15 @@
 // the procedure and its answer is the answer.  Registering a procedure again
 // keeps its identifier and adds 1 to its use count; each registration
 // defines its function text as a hidden name whose value is the identifier.
+//
+// xlfUnregister takes a registration out of use when its count falls to 0:
+// it can no longer be called or run.  Once no registration of the module is
+// in use the module is unloaded, when the outermost call into it returns
+// (Host::EntryScope).  xlfSetName deletes or defines a hidden name.  Deleting
+// a registration's name here always succeeds, and the function text then
+// finds the registration no more; the real host may fail to delete it, or
+// leave it in its function wizard.  Deleting a name that is not defined
+// answers TRUE too.
 #include "callbacks.h"
 
 namespace zantiq::host {
@@ -140,6 +149,23 @@ Registration* Host::FindByProcedure(void* procedure)
             return &registration;
     }
     return nullptr;
+}
+
+std::string Host::WhyNotRegistered(std::string_view functionText, const char* what) const
+{
+    if (const HiddenName* name = FindName(functionText)) {
+        for (const Registration& registration : registrations_) {
+            if (registration.accepted && registration.id == name->registerId)
+                return std::string(functionText) + " is no longer registered: its use count is 0";
+        }
+    }
+    return std::string("no ") + what + " is registered as " + std::string(functionText);
+}
+
+void Host::NoteUseCountFell()
+{
+    if (!contexts_.empty() && module_ && !ModuleInUse())
+        unloadDue_ = true;
 }
 
 bool Host::ModuleInUse() const
@@ -289,12 +315,14 @@ int Callbacks::Unregister(Host& host, XLOPER* result, int count, XLOPER** argume
                 break;
             }
         }
+        host.NoteUseCountFell();
     } else if (IsText(arguments[0])) {
         if (!host.NamesLoadedModule(CountedText(arguments[0]->val.str))) {
             answer = ErrorValue(xlerrValue);
         } else {
             for (Registration& registration : host.registrations_)
                 registration.useCount = 0;
+            host.NoteUseCountFell();
             answer = BooleanValue(true);
             auto close = reinterpret_cast<CloseHook>(host.Procedure("xlAutoClose"));
             if (close != nullptr && !host.closing_) {
@@ -311,6 +339,33 @@ int Callbacks::Unregister(Host& host, XLOPER* result, int count, XLOPER** argume
     }
     if (result != nullptr)
         *result = answer;
+    return xlretSuccess;
+}
+
+// xlfSetName(name): the hidden name deleted.  xlfSetName(name, number): the
+// hidden name defined as the number (only numbers: the values the add-in's
+// name space holds).  TRUE, also for a name that was not defined; #VALUE!
+// for a name that is not a text or a value that is not a number.
+int Callbacks::SetName(Host& host, XLOPER* result, int count, XLOPER** arguments)
+{
+    if (count < 1 || count > 2)
+        return xlretInvCount;
+    if (!IsText(arguments[0]) || arguments[0]->val.str[0] == 0) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    std::string name = CountedText(arguments[0]->val.str);
+    if (IsOmitted(count, arguments, 1)) {
+        std::erase_if(host.names_,
+                      [&name](const HiddenName& hidden) { return SameTextIgnoringCase(hidden.name, name); });
+    } else if (IsNumber(arguments[1])) {
+        host.DefineName(name, NumberOf(*arguments[1]));
+    } else {
+        host.Diagnose("SET.NAME: this host gives hidden names numbers only, not the value given for " + name);
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
+    SetBoolean(result, true);
     return xlretSuccess;
 }
 

@@ -150,6 +150,18 @@ void* Host::Procedure(std::string_view name) const
     return exactProcedureNames ? module_->FindExactProc(name) : module_->FindProc(name);
 }
 
+Host::EntryScope::~EntryScope()
+{
+    if (!host_.contexts_.empty() || !host_.unloadDue_)
+        return;
+    host_.unloadDue_ = false;
+    if (!host_.module_ || host_.ModuleInUse())
+        return;  // registered again before the call returned
+    ++host_.unusedModuleUnloads_;
+    if (!host_.keepUnusedModule)
+        host_.Unload();
+}
+
 Host::ContextScope::ContextScope(Host& host, CallContext context) : host_(host), entered_(false)
 {
     try {
@@ -173,6 +185,7 @@ bool Host::Open()
     auto open = reinterpret_cast<OpenHook>(Procedure("xlAutoOpen"));
     if (open == nullptr)
         return false;
+    EntryScope entry(*this);
     ContextScope scope(*this, CallContext::Hook);
     open();
     return true;
@@ -191,6 +204,7 @@ Value Host::AutoRegister(std::string_view procedure)
     name.xltype = xltypeStr;
     name.val.str = counted.data();
 
+    EntryScope entry(*this);
     registeringProcedures_.emplace_back(procedure);
     XLOPER* answer = nullptr;
     {
@@ -237,15 +251,24 @@ void Host::Diagnose(const std::string& line) noexcept
     }
 }
 
-int Host::AnswerMessageBox(const char* text, const char* /*caption*/, unsigned /*style*/) noexcept
+int Host::AnswerMessageBox(const char* text, const char* caption, unsigned style) noexcept
 {
     try {
         messageBoxTexts.emplace_back(text != nullptr ? text : "");
+        messageBoxCaptions.emplace_back(caption != nullptr ? caption : "");
     } catch (...) {
         // The box is answered even when its text cannot be kept.
     }
-    if (messageBoxAnswers.empty())
-        return 6;  // Yes
+    if (messageBoxAnswers.empty()) {
+        // The buttons are the low four bits of the style.
+        switch (style & 0xFu) {
+        case 0x0: return 1;  // OK alone: OK
+        case 0x1:            // OK, Cancel
+        case 0x5: return 2;  // Retry, Cancel: Cancel
+        case 0x2: return 3;  // Abort, Retry, Ignore: Abort
+        default: return 7;   // Yes, No (and Cancel): No
+        }
+    }
     int answer = messageBoxAnswers.front();
     messageBoxAnswers.pop_front();
     return answer;
@@ -314,6 +337,10 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
     case xlfGetDocument: return Callbacks::GetDocument(*this, result, count, arguments);
     case xlcProtectDocument: return Callbacks::ProtectDocument(*this, result, count, arguments);
     case xlUDF: return Callbacks::Udf(*this, result, count, arguments, why);
+    case xlfGetBar: return Callbacks::GetBar(*this, result, count, arguments);
+    case xlfAddMenu: return Callbacks::AddMenu(*this, result, count, arguments);
+    case xlfDeleteMenu: return Callbacks::DeleteMenu(*this, result, count, arguments);
+    case xlfSetName: return Callbacks::SetName(*this, result, count, arguments);
     default: why = "a function this host does not answer"; return xlretInvXlfn;
     }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "xlcall.h"
+#include "menus.h"
 #include "module.h"
 #include "value.h"
 #include "workbook.h"
@@ -147,6 +148,41 @@ public:
     // Whether any registration of the module is still in use (the real host
     // unloads a module once every use count has fallen to 0).
     bool ModuleInUse() const;
+    // When an xlfUnregister made during a call of the host's takes the last
+    // registration out of use, the module is unloaded (WEP, and its
+    // registrations and names go) once the outermost call returns: the Exit
+    // command, which unregisters every entry while it runs, finishes first.
+    // With `keepUnusedModule` set the module stays loaded and the unload is
+    // only counted.  Callbacks made outside any call never unload it.
+    bool keepUnusedModule = false;
+    // The unloads of an unused module made (or, kept, due) so far.
+    int UnusedModuleUnloads() const { return unusedModuleUnloads_; }
+
+    // The add-in manager.  Adding the add-in runs its xlAutoAdd, removing it
+    // xlAutoRemove, closing it xlAutoClose, after which the host takes every
+    // registration left out of use (and so unloads the module, as above).
+    // Each answers the hook's answer as a number; #VALUE! with a diagnostic
+    // when no module is loaded or it has no such hook.
+    Value AddAddin();
+    Value RemoveAddin();
+    Value CloseAddin();
+    // The add-in's name as the manager lists it: xlAddInManagerInfo with the
+    // number `action`, its answer as text (an error value as it is; #VALUE!
+    // for no answer or no hook, with a diagnostic).
+    Value AddinManagerInfo(double action = 1);
+
+    // The menu bars, the worksheet menu bar (1) first.  A session may start
+    // with another, such as WorksheetMenuBar(false), a bar without Help.
+    std::vector<MenuBar> menuBars{WorksheetMenuBar()};
+    // The bar numbered `id`; null when there is none.
+    MenuBar* FindBar(int id);
+    const MenuBar* FindBar(int id) const;
+    // Chooses the entry `entry` of the menu `menu` on the worksheet menu bar
+    // (names found as xlfGetBar finds them) and runs its command with
+    // RunCommand.  With a diagnostic: #N/A for a menu or entry that is not
+    // there, #VALUE! for a separator or an entry without a command, #NAME?
+    // for a command that is not registered, or no longer.
+    Value ChooseMenuEntry(std::string_view menu, std::string_view entry);
 
     const std::vector<Alert>& Alerts() const { return alerts_; }
     void ClearAlerts() { alerts_.clear(); }
@@ -154,11 +190,15 @@ public:
     std::function<void(const Alert&)> onAlert;
     // Called with a line of the host's own diagnostics (a refused argument).
     std::function<void(const std::string&)> onDiagnostic;
-    // Answers of OK/Cancel alerts and message boxes, oldest first; when
-    // none is queued, alerts answer OK and message boxes Yes.
+    // Answers of OK/Cancel alerts and message boxes (Yes 6, No 7), oldest
+    // first.  When none is queued, alerts answer OK, and message boxes the
+    // button that changes nothing: No, Cancel where there is no No, OK
+    // where OK is the only button; so a script never waits.
     std::deque<bool> alertAnswers;
     std::deque<int> messageBoxAnswers;
+    // The text and the caption of each message box shown, oldest first.
     std::vector<std::string> messageBoxTexts;
+    std::vector<std::string> messageBoxCaptions;
 
     // The user's break key: the checks of xlAbort are counted from 1 over
     // the session, and before each check whose number is here the user has
@@ -227,6 +267,19 @@ private:
         std::vector<std::unique_ptr<std::byte[]>> blocks;
     };
 
+    // Held by each of the host's entry points into the module for the whole
+    // call: when the outermost one returns, an unload that fell due is made.
+    class EntryScope {
+    public:
+        explicit EntryScope(Host& host) : host_(host) {}
+        ~EntryScope();
+        EntryScope(const EntryScope&) = delete;
+        EntryScope& operator=(const EntryScope&) = delete;
+
+    private:
+        Host& host_;
+    };
+
     // Enters a context for the length of a call into the add-in.
     class ContextScope {
     public:
@@ -268,6 +321,14 @@ private:
     int RegisterFrom(int count, XLOPER** arguments, XLOPER& answer);
     Registration* FindByProcedure(void* procedure);
     void DefineName(const std::string& name, double registerId);
+    // Why `functionText` finds no registration in use, for a diagnostic.
+    std::string WhyNotRegistered(std::string_view functionText, const char* what) const;
+    // After a use count fell: the unload falls due once no registration is
+    // in use, when the host is inside a call.
+    void NoteUseCountFell();
+    // Runs the add-in's hook `name` (int with no arguments) as the add-in
+    // manager does; #VALUE! with a diagnostic when there is none.
+    Value RunManagerHook(const char* name);
 
     std::unique_ptr<Module> module_;
     std::vector<Registration> registrations_;
@@ -279,6 +340,8 @@ private:
     std::unordered_map<const void*, HostMemory> owned_;
     double nextRegisterId_ = 1.0;
     bool closing_ = false;  // the close hook is running
+    bool unloadDue_ = false;
+    int unusedModuleUnloads_ = 0;
     long abortChecks_ = 0;
     bool breakPending_ = false;
     std::optional<std::string> status_;

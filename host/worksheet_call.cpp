@@ -157,6 +157,7 @@ Value Host::Call(std::string_view functionText, const std::vector<Value>& argume
 {
     // Nothing the host does for a call may end the program: a failure of its
     // own (an argument too large for its memory) answers an error value.
+    EntryScope entry(*this);
     const char* failure = nullptr;
     std::string detail;
     try {
@@ -183,7 +184,7 @@ Value Host::CallFunction(std::string_view functionText, const std::vector<Value>
 {
     const Registration* registration = FindRegistration(functionText);
     if (registration == nullptr) {
-        Diagnose("no worksheet function is registered as " + std::string(functionText));
+        Diagnose(WhyNotRegistered(functionText, "worksheet function"));
         return Value::Error(xlerrName);
     }
     // Copies: the add-in may call back into the host while it runs.
@@ -268,9 +269,10 @@ void Host::FinishAnswer(XLOPER* answer) noexcept
 
 Value Host::RunCommand(std::string_view functionText)
 {
+    EntryScope entry(*this);
     const Registration* registration = FindRegistration(functionText);
     if (registration == nullptr) {
-        Diagnose("no command is registered as " + std::string(functionText));
+        Diagnose(WhyNotRegistered(functionText, "command"));
         return Value::Error(xlerrName);
     }
     if (registration->macroType != 2 || registration->texts[Registration::kTypeText] != "A") {

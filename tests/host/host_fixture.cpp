@@ -209,6 +209,56 @@ int Close()
     return 1;
 }
 
+int Add()
+{
+    ++Log.adds;
+    Log.contexts = host::Host::Current()->Contexts();
+    return 1;
+}
+
+int Remove()
+{
+    ++Log.removes;
+    return 1;
+}
+
+// The add-in manager's name for the module: a text for the action 1,
+// #VALUE! for any other.
+XLOPER ManagerInfoAnswer;
+XLOPER* ManagerInfo(XLOPER* action)
+{
+    static char name[] = "\x0bTest Add-in";
+    bool one = action != nullptr && action->xltype == xltypeNum && action->val.num == 1.0;
+    ManagerInfoAnswer = TypedValue(one ? xltypeStr : xltypeErr);
+    if (one)
+        ManagerInfoAnswer.val.str = name;
+    else
+        ManagerInfoAnswer.val.err = xlerrValue;
+    return &ManagerInfoAnswer;
+}
+
+// As an add-in's Exit command does: every registration in use, itself
+// included, unregistered by its identifier while the command runs.
+short ExitCommand()
+{
+    std::vector<std::string> procedures;
+    for (const host::Registration& registration : host::Host::Current()->Registrations()) {
+        if (registration.accepted && registration.useCount > 0)
+            procedures.push_back(registration.texts[host::Registration::kProcedure]);
+    }
+    Counted module("TEST");
+    for (const std::string& name : procedures) {
+        Counted procedure(name);
+        XLOPER* byName[] = {&module.value, &procedure.value};
+        XLOPER id{};
+        Excel4v(xlfRegisterId, &id, 2, byName);
+        XLOPER* byId[] = {&id};
+        Log.exitCodes.push_back(Excel4v(xlfUnregister, nullptr, 1, byId));
+    }
+    Log.loadedAtExitEnd = host::Host::Current()->LoadedModule() != nullptr;
+    return 1;
+}
+
 int Entry(void*, WORD, WORD, char*)
 {
     ++Log.entries;
@@ -238,7 +288,9 @@ void HostTest::SetUp()
          Export("NOTHING", &Nothing), Export("MISSING", &Missing), Export("NIL", &Nil), Export("HOLES", &Holes),
          Export("THROWS", &Throws), Export("PROBE", &Probe), Export("PROBEMACRO", &ProbeMacro),
          Export("COMMAND", &Command), Export("XLAUTOFREE", &Release), Export("XLAUTOREGISTER", &AutoRegister),
-         Export("XLAUTOCLOSE", &Close), Export("LIBMAIN", &Entry), Export("WEP", &Exit)}));
+         Export("XLAUTOCLOSE", &Close), Export("XLAUTOADD", &Add), Export("XLAUTOREMOVE", &Remove),
+         Export("XLADDINMANAGERINFO", &ManagerInfo), Export("EXITCOMMAND", &ExitCommand), Export("LIBMAIN", &Entry),
+         Export("WEP", &Exit)}));
     host.onDiagnostic = [this](const std::string& line) { diagnostics.push_back(line); };
 }
 

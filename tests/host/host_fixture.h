@@ -18,6 +18,12 @@ struct ModuleLog {
     int entries = 0;   // runs of the entry routine
     int exits = 0;     // runs of the exit routine
     int closes = 0;    // runs of the close hook
+    int adds = 0;      // runs of the add-in manager's add hook
+    int removes = 0;   // and of its remove hook
+    // The exit command: the codes of its xlfUnregister calls, and whether the
+    // module was still loaded when it returned.
+    std::vector<int> exitCodes;
+    bool loadedAtExitEnd = false;
     std::vector<std::string> registerRequests;  // names given to the register hook
     // The probe: the host's contexts when it ran, and the code of the one
     // callback it makes (function 0: none).

@@ -2,7 +2,7 @@
 // procedures by name (ignoring case where the loader does) and not by
 // ordinal, registration through the register hook when the type text is
 // missing, the hidden names with their use counts, xlfRegisterId and
-// xlfUnregister.
+// xlfUnregister, and xlfSetName on the hidden names.
 #include "host_fixture.h"
 
 namespace zantiq::testing {
@@ -193,6 +193,58 @@ TEST_F(HostTest, NamesUseCountsAndUnregistering)
     XLOPER* otherModule[] = {&other.value};
     ASSERT_EQ(Excel4v(xlfUnregister, &answer, 1, otherModule), xlretSuccess);
     EXPECT_EQ(answer.xltype, xltypeErr);
+}
+
+// xlfSetName with a name alone deletes the hidden name, so that the
+// function text finds its registration no more (the registration stays in
+// use and defines it again when made again); deleting a name that is not
+// defined answers TRUE too.  With a number it defines the name.
+TEST_F(HostTest, SetNameDeletesAndDefinesHiddenNames)
+{
+    double id = Register("TEST", "SHAPE", "RK", "ShapeOf").val.num;
+    Counted shapeOf("SHAPEOF"), limit("Limit"), empty(""), text("five");
+    XLOPER five = NumberValue(5);
+    XLOPER flag = TypedValue(xltypeBool);
+    struct Case {
+        const char* what;
+        std::vector<XLOPER*> arguments;
+        int code;
+        WORD type;  // of the answer
+    };
+    const Case cases[] = {
+        {"delete a registration's name", {&shapeOf.value}, xlretSuccess, xltypeBool},
+        {"delete it again", {&shapeOf.value}, xlretSuccess, xltypeBool},
+        {"delete it, the value missing", {&shapeOf.value, nullptr}, xlretSuccess, xltypeBool},
+        {"define a name", {&limit.value, &five}, xlretSuccess, xltypeBool},
+        {"a text value", {&limit.value, &text.value}, xlretSuccess, xltypeErr},
+        {"a name that is not a text", {&five}, xlretSuccess, xltypeErr},
+        {"an empty name", {&empty.value}, xlretSuccess, xltypeErr},
+        {"no name", {}, xlretInvCount, xltypeErr},
+        {"three arguments", {&limit.value, &five, &flag}, xlretInvCount, xltypeErr},
+    };
+    for (const Case& c : cases) {
+        std::vector<XLOPER*> arguments = c.arguments;
+        XLOPER answer{};
+        EXPECT_EQ(Excel4v(xlfSetName, &answer, static_cast<int>(arguments.size()), arguments.data()), c.code)
+            << c.what;
+        EXPECT_EQ(answer.xltype, c.type) << c.what;
+        if (c.type == xltypeBool) {
+            EXPECT_EQ(answer.val.xbool, 1) << c.what;
+        } else {
+            EXPECT_EQ(answer.val.err, xlerrValue) << c.what;
+        }
+    }
+    EXPECT_EQ(host.FindName("ShapeOf"), nullptr);
+    EXPECT_EQ(host.FindRegistration("ShapeOf"), nullptr);
+    EXPECT_EQ(host.Call("ShapeOf", {Value::Number(1)}), Value::Error(xlerrName));
+    ASSERT_NE(host.FindName("LIMIT"), nullptr);
+    EXPECT_EQ(host.FindName("LIMIT")->registerId, 5.0);
+    EXPECT_EQ(host.Registrations().front().useCount, 1) << "the registration stays in use";
+
+    Register("TEST", "SHAPE", "RK", "ShapeOf");
+    ASSERT_NE(host.FindName("ShapeOf"), nullptr);
+    EXPECT_EQ(host.FindName("ShapeOf")->registerId, id);
+    EXPECT_EQ(host.Call("ShapeOf", {Matrix(1, 1, {Value::Number(2)})}).kind, Value::Kind::Array);
 }
 
 }  // namespace

@@ -26,13 +26,15 @@ TEST(PlatformWindows, MessageBoxIsShownAndAnsweredByTheHost)
     EXPECT_TRUE(host.messageBoxAnswers.empty());
 }
 
-TEST(PlatformWindows, UnqueuedMessageBoxesAnswerYesAndOk)
+// With no answer queued the host answers No, or OK where OK is the only
+// button, so that nothing waits.
+TEST(PlatformWindows, UnqueuedMessageBoxesAnswerNoAndOk)
 {
     host::Host host;
-    EXPECT_EQ(MessageBox(nullptr, "Yes or no?", "ZANTIQ.XLL", MB_YESNO | MB_ICONQUESTION), IDYES);
-    host.messageBoxAnswers = {IDOK};
-    EXPECT_EQ(MessageBox(nullptr, "Just so you know", "ZANTIQ.XLL", MB_OK), IDOK);
+    EXPECT_EQ(MessageBox(nullptr, "Yes or no?", "ZANTIQ.XLL", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(MessageBox(nullptr, "Just so you know", "Notice", MB_OK), IDOK);
     EXPECT_EQ(host.messageBoxTexts, (std::vector<std::string>{"Yes or no?", "Just so you know"}));
+    EXPECT_EQ(host.messageBoxCaptions, (std::vector<std::string>{"ZANTIQ.XLL", "Notice"}));
 }
 
 TEST(PlatformWindows, FormatterWritesTheProgressText)
