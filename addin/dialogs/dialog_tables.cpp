@@ -126,15 +126,18 @@ DialogRow CalcSplineCells[13] = {
     {" 24", " 270", " 170", " 88", " ", " Help", " "},
 };
 
-// The About box: six lines of static text and its OK button; no help.
+// The About box: who made the add-in, its version, and where its users
+// find support (voice, fax, e-mail), then its OK button; no help.  The
+// numbers lie in the range set aside for fictional use and the mail domain
+// is a reserved one; no person is named.
 DialogRow AboutCells[8] = {
     {" ", " ", " ", " 300", " 145", " About Zantiq", " "},
-    {" 5", " 5", " 15", " ", " ", " Zantiq scientific add-in", " "},
+    {" 5", " 5", " 15", " ", " ", " Zantiq scientific add-in, by the Zantiq team", " "},
     {" 5", " 5", " 30", " ", " ", " Version 1.0", " "},
-    {" 5", " 5", " 45", " ", " ", " Help and support:", " "},
-    {" 5", " 5", " 60", " ", " ", " The help file ZANTIQ.HLP", " "},
-    {" 5", " 5", " 75", " ", " ", " The Help button of every Zantiq dialog", " "},
-    {" 5", " 5", " 90", " ", " ", " The README that comes with ZANTIQ.XLL", " "},
+    {" 5", " 5", " 45", " ", " ", " Support for ZANTIQ.XLL:", " "},
+    {" 5", " 5", " 60", " ", " ", " Voice: +1 555 0100", " "},
+    {" 5", " 5", " 75", " ", " ", " Fax: +1 555 0199", " "},
+    {" 5", " 5", " 90", " ", " ", " E-mail: support@zantiq.example", " "},
     {" 1", " 105", " 113", " 75", " ", " OK", " "},
 };
 

@@ -53,6 +53,13 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
 void* GlobalLock(HGLOBAL block);
 int GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // none on success, the block on failure
+
+// Where these global blocks come from: the C heap, unless a test puts its
+// own allocator here (none for either restores the heap).  Windows has no
+// such place; its blocks are the system's.
+using GlobalAllocate = void* (*)(std::size_t bytes, bool zeroFill);
+using GlobalRelease = void (*)(void* block);
+void SetGlobalMemory(GlobalAllocate allocate, GlobalRelease release);
 #endif
 
 // Gives memory that the heap no longer holds back to the system.

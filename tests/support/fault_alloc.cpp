@@ -121,11 +121,17 @@ void InstallCountingAllocator()
     Countdown = 0;
     Fired = false;
     bridge::SetAllocMethods(&kCountingMethods);
+#if !defined(_WIN32)
+    SetGlobalMemory(CountingAllocate, CountingRelease);
+#endif
 }
 
 void RemoveCountingAllocator()
 {
     bridge::SetAllocMethods(nullptr);
+#if !defined(_WIN32)
+    SetGlobalMemory(nullptr, nullptr);
+#endif
 }
 
 void FailAllocation(long n, bool persistent)

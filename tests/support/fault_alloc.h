@@ -1,4 +1,5 @@
-// A counting allocator for the add-in's blocks: it guards both ends of each
+// A counting allocator for the add-in's blocks, and for the platform's
+// global blocks where they are the stand-in's: it guards both ends of each
 // block, fills new unzeroed blocks with junk, counts allocations and live
 // blocks, and fails the n-th allocation on request, once or from then on.
 // Under AddressSanitizer the guards are poisoned: each block ends, for the

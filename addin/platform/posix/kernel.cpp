@@ -41,11 +41,32 @@ char* lstrcat(char* destination, const char* source)
 }
 
 // A global block is a plain heap block; locking yields its address.
+namespace {
+
+void* HeapAllocate(std::size_t bytes, bool zeroFill)
+{
+    return zeroFill ? std::calloc(1, bytes) : std::malloc(bytes);
+}
+
+void HeapRelease(void* block)
+{
+    std::free(block);
+}
+
+GlobalAllocate AllocateGlobal = HeapAllocate;
+GlobalRelease ReleaseGlobal = HeapRelease;
+
+}  // namespace
+
+void SetGlobalMemory(GlobalAllocate allocate, GlobalRelease release)
+{
+    AllocateGlobal = allocate != nullptr && release != nullptr ? allocate : HeapAllocate;
+    ReleaseGlobal = allocate != nullptr && release != nullptr ? release : HeapRelease;
+}
+
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
 {
-    if (bytes == 0)
-        bytes = 1;
-    return (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
+    return AllocateGlobal(bytes == 0 ? 1 : bytes, (flags & GMEM_ZEROINIT) != 0);
 }
 
 void* GlobalLock(HGLOBAL block)
@@ -60,7 +81,8 @@ int GlobalUnlock(HGLOBAL /*block*/)
 
 HGLOBAL GlobalFree(HGLOBAL block)
 {
-    std::free(block);
+    if (block != nullptr)
+        ReleaseGlobal(block);
     return nullptr;
 }
 
