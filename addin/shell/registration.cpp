@@ -1,5 +1,6 @@
-// Registration of the worksheet functions and commands: all rows when the
-// host opens the add-in, one row when the host asks for it by name.
+// Registration of the worksheet functions and commands: all rows, then the
+// menu, when the host opens the add-in; one row when the host asks for it
+// by name.
 #include "shell.h"
 #include "zantiq.h"
 
@@ -51,7 +52,8 @@ ZANTIQ_EXPORT int XLAUTOOPEN()
     // A refused row does not stop the others; the answers are not examined.
     for (unsigned row = 0; row < shell::kRegistrationRows; ++row)
         shell::RegisterRow(row, &shell::AddinPath, nullptr);
-    bridge::HostCall(xlFree, nullptr, {&shell::AddinPath});
+    shell::AddMenu();
+    bridge::HostCall(xlFree, nullptr, {&shell::MenuAnswer, &shell::AddinPath});
     return 1;
 }
 

@@ -108,9 +108,11 @@ TEST_F(LifecycleTest, ExitAnsweredOtherThanYesChangesNothing)
         SCOPED_TRACE(answer);
         host.ClearCalls();
         host.messageBoxTexts.clear();
+        host.messageBoxCaptions.clear();
         host.messageBoxAnswers = {answer};
         EXPECT_EQ(FEXIT(), 0);
         EXPECT_EQ(host.messageBoxTexts, std::vector<std::string>{kExitQuestion});
+        EXPECT_EQ(host.messageBoxCaptions, std::vector<std::string>{"ZANTIQ.XLL"});
         EXPECT_TRUE(host.Calls().empty()) << "no callback at all";
         EXPECT_EQ(UseCounts(host), counts);
     }
