@@ -3,8 +3,9 @@
 //
 // A menu or entry is named by text, found as SameMenuName finds it (ignoring
 // case and "&"), or by its position from 1.  A name or position that is not
-// there answers #N/A; a bar that is not there, or an argument of the wrong
-// kind, #VALUE!.  Adding a menu whose name the bar holds already adds a
+// there answers #N/A, for xlfDeleteMenu too, where the macro help gives
+// #VALUE! (the add-in reads neither); a bar that is not there, or an
+// argument of the wrong kind, #VALUE!.  Adding a menu whose name the bar holds already adds a
 // second one (the add-in asks xlfGetBar first); xlfGetBar then finds the
 // first.  Menus hold no submenus here: a submenu argument finds nothing.
 #include "callbacks.h"
