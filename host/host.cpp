@@ -156,7 +156,7 @@ Host::EntryScope::~EntryScope()
         return;
     host_.unloadDue_ = false;
     if (!host_.module_ || host_.ModuleInUse())
-        return;  // registered again before the call returned
+        return;  // unloaded already, or registered again before the call returned
     ++host_.unusedModuleUnloads_;
     if (!host_.keepUnusedModule)
         host_.Unload();

@@ -119,9 +119,9 @@ TEST_F(UnloadTest, AModuleStillInUseStaysLoaded)
     EXPECT_EQ(host.FindRegistration("fExit"), nullptr);
 }
 
-// Queued answers first; then the button that changes nothing: No, Cancel
-// where there is no No, OK where it is the only button.  Every box's text
-// and caption are kept.
+// Queued answers first; then No, Cancel where there is no No, Abort on
+// Abort/Retry/Ignore, OK where it is the only button.  Every box's text and
+// caption are kept.
 TEST_F(HostTest, MessageBoxesTakeQueuedAnswersThenNo)
 {
     constexpr unsigned kYesNoQuestion = 0x0004 | 0x0020;
