@@ -120,10 +120,7 @@ void PrintRegistrations(const host::Host& host, std::ostream& out)
             << ('"' + registration.texts[Registration::kArgumentText] + '"') << std::setw(3)
             << registration.texts[Registration::kMacroType] << std::setw(15)
             << registration.texts[Registration::kCategory] << std::right
-            << (!registration.accepted        ? "  refused (#VALUE!)"
-                : registration.useCount > 0 ? "  accepted"
-                                            : "  accepted, unregistered")
-            << '\n';
+            << (registration.accepted ? "  accepted" : "  refused (#VALUE!)") << '\n';
     }
 }
 
