@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A message box's Yes.
+constexpr int kButtonYes = 6;
 // Differences an expect step lists before it only counts the rest.
 constexpr std::size_t kListedDifferences = 10;
 // A status history longer than twice this shows its first and last texts
@@ -78,8 +80,11 @@ public:
         host_.strict = options_.strict;
         host_.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
         host_.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
+        shownBar_ = BarText();
         for (const Step& step : steps_) {
-            if (!Take(step)) {
+            bool taken = Take(step);
+            NoteChanges();
+            if (!taken) {
                 out_.flush();
                 errors_ << path_ << ':' << step.line << ": " << problem_ << '\n';
                 return kScriptError;
@@ -95,7 +100,11 @@ public:
         for (std::size_t i = shownAnswers_; i < answers_.size(); ++i)
             errors_ << path_ << ':' << answers_[i]->line << ": no OK/Cancel alert was shown for \""
                     << answers_[i]->source << "\"\n";
-        if (unused > 0 || unanswered > 0)
+        std::size_t unusedButtons = boxAnswers_.size() - shownBoxAnswers_;
+        for (std::size_t i = shownBoxAnswers_; i < boxAnswers_.size(); ++i)
+            errors_ << path_ << ':' << boxAnswers_[i]->line << ": no message box was shown for \""
+                    << boxAnswers_[i]->source << "\"\n";
+        if (unused > 0 || unanswered > 0 || unusedButtons > 0)
             return kScriptError;
         if (failedChecks_ > 0) {
             errors_ << path_ << ": " << failedChecks_ << " of " << checks_ << " expect steps failed\n";
@@ -131,12 +140,14 @@ private:
             if (!ParseStep(line, step, problem))
                 return Mistake(number, problem);
             step.line = number;
-            bool needsAddin = step.verb == Verb::Registrations || step.verb == Verb::Call || step.verb == Verb::Run;
+            bool needsAddin = step.verb == Verb::Registrations || step.verb == Verb::Call || step.verb == Verb::Run ||
+                              step.verb == Verb::Addin;
             if (needsAddin && addinLine == 0)
                 return Mistake(number, "the add-in is not open yet (\"open\" opens it)");
-            if (step.verb == Verb::OpenAddin && addinLine != 0)
-                return Mistake(number, "the add-in is open already (line " + std::to_string(addinLine) + ")");
-            if (step.verb == Verb::OpenAddin)
+            if (step.verb == Verb::BarWithoutHelp && addinLine != 0)
+                return Mistake(number, "the session starts with its menu bar: \"bar without help\" comes before the "
+                                       "add-in is opened (line " + std::to_string(addinLine) + ")");
+            if (step.verb == Verb::OpenAddin && addinLine == 0)
                 addinLine = number;
             steps_.push_back(std::move(step));
         }
@@ -170,7 +181,11 @@ private:
         case Verb::Blank: out_ << '\n'; return true;
         case Verb::Say: out_ << step.text << '\n'; return true;
         case Verb::OpenAddin: return OpenTheAddin();
-        case Verb::Registrations: PrintRegistrations(host_, out_); return true;
+        case Verb::Registrations:
+            if (host_.Registrations().empty())
+                out_ << "No registrations.\n";
+            PrintRegistrations(host_, out_);
+            return true;
         case Verb::Call: return Call(step);
         case Verb::OpenFile: return OpenFile(step);
         case Verb::New: return New(step);
@@ -196,17 +211,38 @@ private:
             host_.alertAnswers.push_back(step.action.ok);
             answers_.push_back(&step);
             return true;
+        case Verb::AnswerMessageBox:
+            host_.messageBoxAnswers.push_back(step.button);
+            boxAnswers_.push_back(&step);
+            return true;
         case Verb::Status: out_ << "Status bar: " << StatusLine(host_.StatusText()) << '\n'; return true;
         case Verb::StatusHistory: PrintStatusHistory(step.exact); return true;
+        case Verb::BarWithoutHelp: *WorksheetBar() = host::WorksheetMenuBar(false); return true;
+        case Verb::MenuBar:
+            out_ << "Menu bar: " << BarText() << '\n';
+            shownBar_ = BarText();
+            return true;
+        case Verb::Menu: return ShowMenu(step);
+        case Verb::Choose: return Choose(step);
+        case Verb::Addin: return UseManager(step);
         }
         return Fail("a step this runner does not know");
     }
 
+    // The first open loads the add-in and opens it; opening it again while
+    // it is loaded runs its open hook again, and after it was unloaded loads
+    // it anew.
     bool OpenTheAddin()
     {
         out_.flush();
+        if (host_.LoadedModule() != nullptr) {
+            host_.Open();
+            out_ << "Opened " << moduleName_ << " again.\n";
+            return true;
+        }
         if (!OpenAddin(host_, options_.addin, errors_))
             return Fail("the add-in cannot be opened");
+        moduleName_ = fs::path(host_.LoadedModule()->Path()).filename().string();
         // From here on alerts and the host's notes are part of the transcript.
         host_.onAlert = [this](const host::Alert& alert) { ShowAlert(alert); };
         host_.onDiagnostic = [this](const std::string& line) { out_ << "zantiq: " << line << '\n'; };
@@ -327,11 +363,20 @@ private:
         if (registration->macroType != 2)
             return Fail(step.text + " is a worksheet function, not a command (\"call " + step.text +
                         " ARG...\" calls it)");
-        out_ << "Running " << step.text << ".\n";
+        return RunAndReport(step.text, [&]() { return host_.RunCommand(step.text); });
+    }
+
+    // Runs the command `name` by `run`, with its outcome in the transcript:
+    // what it showed, then its answer.
+    template <typename Runner>
+    bool RunAndReport(const std::string& name, Runner run)
+    {
+        out_ << "Running " << name << ".\n";
         std::size_t callsBefore = host_.Calls().size();
         std::size_t actionsBefore = shownDialogs_;
-        host::Value answer = host_.RunCommand(step.text);
-        out_ << step.text << " answered " << TypedText(answer) << ".\n";
+        host::Value answer = run();
+        ShowMessageBoxes();
+        out_ << name << " answered " << TypedText(answer) << ".\n";
         // A dialog action the host refused (typing where the box has no edit
         // box, say) is a mistake of the script, not a user's choice.
         const std::vector<host::CallRecord>& calls = host_.Calls();
@@ -381,8 +426,98 @@ private:
         return true;
     }
 
+    // An expect step on the host rather than on cells: what it checks and,
+    // when the host is otherwise, what it found.
+    bool ExpectHost(const Step& step)
+    {
+        std::string what;
+        std::string finding;
+        const host::MenuBar* bar = WorksheetBar();
+        auto holds = [&](const std::string& name) { return bar != nullptr && host::FindMenu(*bar, name); };
+        switch (step.check) {
+        case Check::Cells: break;
+        case Check::MenuBar: {
+            what = "the menu bar";
+            std::size_t menus = bar != nullptr ? bar->menus.size() : 0;
+            bool same = menus == step.arguments.size();
+            for (std::size_t i = 0; same && i < menus; ++i)
+                same = host::SameMenuName(bar->menus[i].name, step.arguments[i]);
+            std::string expected;
+            for (const std::string& name : step.arguments)
+                expected += (expected.empty() ? "" : "  ") + name;
+            if (!same)
+                finding = "the menu bar holds " + BarText() + ", expected " + expected;
+            break;
+        }
+        case Check::Menu:
+            what = "the menu bar for " + step.text;
+            if (!holds(step.text))
+                finding = "the menu bar holds no menu " + step.text + " (it holds " + BarText() + ")";
+            break;
+        case Check::NoMenu:
+            what = "the menu bar for no " + step.text;
+            if (holds(step.text))
+                finding = "the menu bar holds a menu " + step.text + " (it holds " + BarText() + ")";
+            break;
+        case Check::Registered: {
+            what = "the registrations in use";
+            std::size_t count = RegistrationsInUse();
+            if (count != static_cast<std::size_t>(step.count))
+                finding = std::to_string(count) + (count == 1 ? " registration is" : " registrations are") +
+                          " in use, expected " + std::to_string(step.count);
+            break;
+        }
+        case Check::Loaded:
+        case Check::Unloaded: {
+            bool loaded = host_.LoadedModule() != nullptr;
+            bool expected = step.check == Check::Loaded;
+            what = std::string("the add-in (") + (expected ? "loaded" : "unloaded") + ")";
+            if (loaded != expected)
+                finding = std::string("the add-in is ") + (loaded ? "loaded" : "not loaded");
+            break;
+        }
+        case Check::Alert: {
+            what = "the last alert";
+            const std::vector<host::Alert>& alerts = host_.Alerts();
+            std::string since = alertCheckLine_ == 0 ? "the start" : "line " + std::to_string(alertCheckLine_);
+            if (alerts.size() <= checkedAlerts_)
+                finding = "no alert was shown since " + since;
+            else if (alerts.back().text != step.text)
+                finding = "the last alert since " + since + " was " + TypedText(host::Value::Text(alerts.back().text)) +
+                          ", expected " + TypedText(host::Value::Text(step.text));
+            checkedAlerts_ = alerts.size();
+            alertCheckLine_ = step.line;
+            break;
+        }
+        case Check::AddinName: {
+            what = "the add-in manager's name";
+            if (host_.LoadedModule() == nullptr) {
+                finding = "no add-in is loaded";
+                break;
+            }
+            host::Value name = host_.AddinManagerInfo(1);
+            if (!(name.kind == host::Value::Kind::Text && name.text == step.text))
+                finding = "the add-in manager lists " + moduleName_ + " as " + TypedText(name) + ", expected " +
+                          TypedText(host::Value::Text(step.text));
+            break;
+        }
+        }
+        ++checks_;
+        if (finding.empty()) {
+            out_ << "Checked " << what << ": as expected.\n";
+            return true;
+        }
+        ++failedChecks_;
+        out_ << "Checked " << what << ": not as expected.\n";
+        out_.flush();
+        errors_ << path_ << ':' << step.line << ": " << finding << '\n';
+        return true;
+    }
+
     bool Expect(const Step& step)
     {
+        if (step.check != Check::Cells)
+            return ExpectHost(step);
         host::Document* document = Target(step);
         if (document == nullptr)
             return false;
@@ -535,6 +670,139 @@ private:
         out_ << ".\n";
     }
 
+    host::MenuBar* WorksheetBar() { return host_.FindBar(host::kWorksheetMenuBar); }
+
+    std::string BarText()
+    {
+        const host::MenuBar* bar = WorksheetBar();
+        return bar != nullptr ? host::DrawMenuBar(*bar) : std::string("(none)");
+    }
+
+    // The menu of the worksheet bar named `name`; null after setting the
+    // problem.
+    const host::Menu* FindMenu(const std::string& name)
+    {
+        const host::MenuBar* bar = WorksheetBar();
+        std::optional<std::size_t> menu = bar != nullptr ? host::FindMenu(*bar, name) : std::nullopt;
+        if (!menu) {
+            Fail("the menu bar has no menu " + name + " (it holds " + BarText() + ")");
+            return nullptr;
+        }
+        return &bar->menus[*menu];
+    }
+
+    bool ShowMenu(const Step& step)
+    {
+        const host::Menu* menu = FindMenu(step.text);
+        if (menu == nullptr)
+            return false;
+        out_ << host::DrawMenu(*menu);
+        return true;
+    }
+
+    // A menu entry chosen: its status-bar text shown while it is
+    // highlighted, then its command run as the host runs it.
+    bool Choose(const Step& step)
+    {
+        const host::Menu* menu = FindMenu(step.text);
+        if (menu == nullptr)
+            return false;
+        std::optional<std::size_t> index = host::FindEntry(*menu, step.arguments[0]);
+        std::string menuName = host::ShownName(menu->name);
+        if (!index)
+            return Fail("the menu " + menuName + " has no entry " + step.arguments[0]);
+        const host::MenuEntry& entry = menu->entries[*index];
+        if (entry.IsSeparator())
+            return Fail("a separator line of the menu " + menuName + " cannot be chosen");
+        if (entry.macro.empty())
+            return Fail(menuName + " > " + host::ShownName(entry.name) + " runs no command");
+        // Copies: the command may change the menus while it runs.
+        std::string chosen = menuName + " > " + host::ShownName(entry.name);
+        std::string macro = entry.macro;
+        out_ << "Chose " << chosen << " (status bar: " << entry.statusText << ").\n";
+        auto choose = [&]() { return host_.ChooseMenuEntry(step.text, step.arguments[0]); };
+        if (host_.FindRegistration(macro) != nullptr)
+            return RunAndReport(macro, choose);
+        // The host says why it runs nothing.
+        out_ << chosen << " answered " << TypedText(choose()) << ".\n";
+        return true;
+    }
+
+    // The add-in manager: add, remove or close the add-in, or the name it
+    // lists for it.
+    bool UseManager(const Step& step)
+    {
+        if (host_.LoadedModule() == nullptr)
+            return Fail("no add-in is loaded (\"open\" loads it)");
+        if (step.manager == ManagerAction::List) {
+            host::Value name = host_.AddinManagerInfo(1);
+            out_ << "The add-in manager lists " << moduleName_ << " as " << TypedText(name) << ".\n";
+            return true;
+        }
+        struct Use {
+            ManagerAction action;
+            const char* doing;
+            const char* hook;
+            host::Value (host::Host::*call)();
+        };
+        const Use uses[] = {
+            {ManagerAction::Add, "adding", "xlAutoAdd", &host::Host::AddAddin},
+            {ManagerAction::Remove, "removing", "xlAutoRemove", &host::Host::RemoveAddin},
+            {ManagerAction::Close, "closing", "xlAutoClose", &host::Host::CloseAddin},
+        };
+        for (const Use& use : uses) {
+            if (use.action != step.manager)
+                continue;
+            out_ << "The add-in manager is " << use.doing << ' ' << moduleName_ << ".\n";
+            host::Value answer = (host_.*use.call)();
+            ShowMessageBoxes();
+            out_ << use.hook << " answered " << TypedText(answer) << ".\n";
+        }
+        return true;
+    }
+
+    // Each message box shown so far and not yet in the transcript, with
+    // the answer it took: the oldest queued, or, with none left, the host's
+    // own (the button that changes nothing).
+    void ShowMessageBoxes()
+    {
+        const std::vector<std::string>& texts = host_.messageBoxTexts;
+        const std::vector<std::string>& captions = host_.messageBoxCaptions;
+        std::size_t taken = boxAnswers_.size() - std::min(host_.messageBoxAnswers.size(), boxAnswers_.size());
+        for (; shownBoxes_ < texts.size(); ++shownBoxes_) {
+            std::string caption = shownBoxes_ < captions.size() ? captions[shownBoxes_] : std::string();
+            out_ << "message box \"" << caption << "\": " << texts[shownBoxes_] << '\n';
+            if (shownBoxAnswers_ >= taken) {
+                out_ << "No answer was left: the button that changes nothing (No of Yes and No).\n";
+                continue;
+            }
+            out_ << (boxAnswers_[shownBoxAnswers_++]->button == kButtonYes ? "Yes.\n" : "No.\n");
+        }
+    }
+
+    // After each step: the message boxes it showed, the add-in's unload
+    // and the menu bar when it changed.
+    void NoteChanges()
+    {
+        ShowMessageBoxes();
+        bool loaded = host_.LoadedModule() != nullptr;
+        if (wasLoaded_ && !loaded)
+            out_ << "The host unloaded " << moduleName_ << ": none of its registrations is in use.\n";
+        wasLoaded_ = loaded;
+        std::string bar = BarText();
+        if (bar != shownBar_)
+            out_ << "Menu bar: " << bar << '\n';
+        shownBar_ = bar;
+    }
+
+    std::size_t RegistrationsInUse() const
+    {
+        std::size_t count = 0;
+        for (const host::Registration& registration : host_.Registrations())
+            count += registration.accepted && registration.useCount > 0 ? 1 : 0;
+        return count;
+    }
+
     std::string path_;
     ScriptOptions options_;
     std::ostream& out_;
@@ -546,6 +814,14 @@ private:
     std::size_t shownDialogs_ = 0;     // of them, those a dialog box took
     std::vector<const Step*> answers_; // the alert answers queued, oldest first
     std::size_t shownAnswers_ = 0;     // of them, those an alert took
+    std::vector<const Step*> boxAnswers_;  // the message box answers queued, oldest first
+    std::size_t shownBoxAnswers_ = 0;      // of them, those a message box took
+    std::size_t shownBoxes_ = 0;           // the message boxes in the transcript
+    std::string moduleName_;               // the add-in's file name
+    bool wasLoaded_ = false;
+    std::string shownBar_;                 // the menu bar as the transcript last showed it
+    std::size_t checkedAlerts_ = 0;        // the alerts an expect alert step has looked at
+    std::size_t alertCheckLine_ = 0;       // the line of the last one
     std::size_t checks_ = 0;
     std::size_t failedChecks_ = 0;
     std::string problem_;

@@ -2,8 +2,10 @@
 // SCRIPT" and the bundled tour, "zantiq demo".  The transcript goes to
 // `out`: the narration, each step's outcome, each dialog box as the host
 // draws it with what the user does in it, each alert ("alert: TEXT"), each
-// area a command wrote ("written: DATA.CSV!$D$1:$E$3") and each command's
-// answer.  Mistakes of the script go to `errors` as "SCRIPT:LINE: ...".
+// message box with its answer, each area a command wrote ("written:
+// DATA.CSV!$D$1:$E$3"), each command's answer, the menu bar after a change
+// and the add-in's unload.  Mistakes of the script go to `errors` as
+// "SCRIPT:LINE: ...".
 #pragma once
 
 #include <iosfwd>

@@ -12,6 +12,10 @@ namespace zantiq::cli {
 
 namespace {
 
+// A message box's answers.
+constexpr int kButtonYes = 6;
+constexpr int kButtonNo = 7;
+
 // The most cells a print shows or one typed value fills: a full column.
 constexpr std::size_t kMostCells = 65536;
 constexpr std::uint16_t kErrorCodes[] = {xlerrNull, xlerrDiv0, xlerrValue, xlerrRef, xlerrName, xlerrNum, xlerrNA};
@@ -204,8 +208,93 @@ bool ReadSet(const Words& words, Step& step, std::string& problem)
     return ReadOneArea(Unquote(words[1]), step, problem) && PlaceValues(step, words[2], problem);
 }
 
+// A whole number from 0, at most nine digits.
+bool ReadCount(const std::string& digits, long& count)
+{
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    count = std::stol(digits);
+    return true;
+}
+
+// The names of "expect menu bar NAMES": split by commas, quotes removed.
+bool ReadMenuNames(const std::string& word, Step& step, std::string& problem)
+{
+    std::string text = Unquote(word);
+    std::size_t from = 0;
+    while (true) {
+        std::size_t comma = text.find(',', from);
+        std::string name = Trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (name.empty()) {
+            problem = "a menu bar's names are split by commas, none of them empty: " + word;
+            return false;
+        }
+        step.arguments.push_back(name);
+        if (comma == std::string::npos)
+            return true;
+        from = comma + 1;
+    }
+}
+
+// The checks of the host's state rather than of cells: "expect menu ...",
+// "expect no menu NAME", "expect registered N", "expect loaded",
+// "expect unloaded", "expect alert TEXT", "expect addin TEXT".  False with
+// `handled` unset when words[1] names none of them.
+bool ReadHostCheck(const Words& words, Step& step, std::string& problem, bool& handled)
+{
+    const std::string& what = words[1];
+    handled = true;
+    if (what == "menu" || what == "no") {
+        bool no = what == "no";
+        if (!no && words.size() == 4 && words[2] == "bar") {
+            step.check = Check::MenuBar;
+            return ReadMenuNames(words[3], step, problem);
+        }
+        if (words.size() == (no ? 4u : 3u) && (!no || words[2] == "menu")) {
+            step.check = no ? Check::NoMenu : Check::Menu;
+            step.text = Unquote(words.back());
+            if (!step.text.empty())
+                return true;
+        }
+        problem = "usage: expect menu bar NAMES, expect menu NAME, or expect no menu NAME";
+        return false;
+    }
+    if (what == "registered") {
+        step.check = Check::Registered;
+        if (words.size() == 3 && ReadCount(words[2], step.count))
+            return true;
+        problem = "usage: expect registered N (N a whole number from 0)";
+        return false;
+    }
+    if (what == "loaded" || what == "unloaded") {
+        step.check = what == "loaded" ? Check::Loaded : Check::Unloaded;
+        if (words.size() == 2)
+            return true;
+        problem = "usage: expect " + what;
+        return false;
+    }
+    if (what == "alert" || what == "addin") {
+        step.check = what == "alert" ? Check::Alert : Check::AddinName;
+        if (words.size() == 3) {
+            step.text = Unquote(words[2]);
+            return true;
+        }
+        problem = "usage: expect " + what + " TEXT (a TEXT with blanks in double quotes)";
+        return false;
+    }
+    handled = false;
+    return false;
+}
+
 bool ReadExpect(const Words& words, Step& step, std::string& problem)
 {
+    bool handled = false;
+    if (words.size() >= 2) {
+        bool read = ReadHostCheck(words, step, problem, handled);
+        if (handled)
+            return read;
+    }
     if (words.size() != 3 && !(words.size() == 5 && words[3] == "within"))
         return false;
     if (!ReadOneArea(Unquote(words[1]), step, problem) || !PlaceValues(step, words[2], problem))
@@ -283,23 +372,74 @@ bool ReadBreak(const Words& words, Step& step, std::string& problem)
 {
     if (words.size() != 4 || words[1] != "at" || words[2] != "check")
         return false;
-    const std::string& digits = words[3];
-    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }) || std::stol(digits) == 0) {
-        problem = "the check is a whole number from 1: " + digits;
+    if (!ReadCount(words[3], step.count) || step.count == 0) {
+        problem = "the check is a whole number from 1: " + words[3];
         return false;
     }
-    step.count = std::stol(digits);
     return true;
 }
 
+// "answer ok" and "answer cancel" for an OK/Cancel alert, "answer yes" and
+// "answer no" for a message box.
 bool ReadAnswer(const Words& words, Step& step, std::string&)
 {
-    if (words.size() != 2 || (words[1] != "ok" && words[1] != "cancel"))
+    if (words.size() != 2)
         return false;
-    step.action.ok = words[1] == "ok";
-    return true;
+    const std::string& answer = words[1];
+    if (answer == "yes" || answer == "no") {
+        step.verb = Verb::AnswerMessageBox;
+        step.button = answer == "yes" ? kButtonYes : kButtonNo;
+        return true;
+    }
+    step.action.ok = answer == "ok";
+    return answer == "ok" || answer == "cancel";
+}
+
+bool ReadBar(const Words& words, Step&, std::string&)
+{
+    return words.size() == 3 && words[1] == "without" && words[2] == "help";
+}
+
+// "menu bar", or "menu NAME".
+bool ReadMenu(const Words& words, Step& step, std::string&)
+{
+    if (words.size() != 2)
+        return false;
+    if (words[1] == "bar") {
+        step.verb = Verb::MenuBar;
+        return true;
+    }
+    step.text = Unquote(words[1]);
+    return !step.text.empty();
+}
+
+// "choose MENU > ENTRY".
+bool ReadChoose(const Words& words, Step& step, std::string&)
+{
+    if (words.size() != 4 || words[2] != ">")
+        return false;
+    step.text = Unquote(words[1]);
+    step.arguments = {Unquote(words[3])};
+    return !step.text.empty() && !step.arguments[0].empty();
+}
+
+bool ReadAddin(const Words& words, Step& step, std::string&)
+{
+    if (words.size() != 2)
+        return false;
+    const std::pair<const char*, ManagerAction> actions[] = {
+        {"add", ManagerAction::Add},
+        {"remove", ManagerAction::Remove},
+        {"close", ManagerAction::Close},
+        {"list", ManagerAction::List},
+    };
+    for (const auto& [name, action] : actions) {
+        if (words[1] == name) {
+            step.manager = action;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ReadStatus(const Words& words, Step& step, std::string&)
@@ -382,8 +522,12 @@ const VerbRow kVerbs[] = {
     {"save", Verb::Save, "save NAME FILE.csv", ReadSave},
     {"expect", Verb::Expect, "expect REF VALUES [within TOL]", ReadExpect},
     {"break", Verb::Break, "break at check N", ReadBreak},
-    {"answer", Verb::Answer, "answer ok, or answer cancel", ReadAnswer},
+    {"answer", Verb::Answer, "answer ok, answer cancel, answer yes, or answer no", ReadAnswer},
     {"status", Verb::Status, "status, or status history [all]", ReadStatus},
+    {"bar", Verb::BarWithoutHelp, "bar without help", ReadBar},
+    {"menu", Verb::Menu, "menu bar, or menu NAME", ReadMenu},
+    {"choose", Verb::Choose, "choose MENU > ENTRY", ReadChoose},
+    {"addin", Verb::Addin, "addin add, addin remove, addin close, or addin list", ReadAddin},
 };
 
 }  // namespace

@@ -24,8 +24,20 @@
 //   name NAME =DEFINITION     a defined name of the active document
 //   break at check N          the break key, before the Nth status check from here
 //   answer ok | answer cancel what the user answers in the next OK/Cancel alert
+//   answer yes | answer no    what the user answers in the next message box
 //   status                    the status bar's text
 //   status history [all]      its texts since the last history, or every one
+//   bar without help          the session's menu bar has no Help menu
+//   menu bar                  the worksheet menu bar
+//   menu NAME                 a menu of the bar, opened
+//   choose MENU > ENTRY       a menu entry chosen, which runs its command
+//   addin add | remove | close | list   the add-in manager
+//   expect menu bar NAMES     the bar's menus, in order
+//   expect [no] menu NAME     the bar holds (or holds no) menu of that name
+//   expect registered N       registrations in use
+//   expect loaded | unloaded  whether the add-in is loaded
+//   expect alert TEXT         the last alert since the last such check
+//   expect addin TEXT         the name the add-in manager lists
 //
 // VALUES are typed as into cells: rows split by ';', cells by ','; a
 // number, TRUE or FALSE, an error name such as #N/A, a text, or nothing
@@ -66,9 +78,31 @@ enum class Verb {
     Name,
     Break,
     Answer,
+    AnswerMessageBox,
     Status,
     StatusHistory,
+    BarWithoutHelp,
+    MenuBar,
+    Menu,
+    Choose,
+    Addin,
 };
+
+// What an expect step checks.
+enum class Check {
+    Cells,       // expect REF VALUES [within TOL]
+    MenuBar,     // expect menu bar NAMES
+    Menu,        // expect menu NAME
+    NoMenu,      // expect no menu NAME
+    Registered,  // expect registered N
+    Loaded,      // expect loaded
+    Unloaded,    // expect unloaded
+    Alert,       // expect alert TEXT
+    AddinName,   // expect addin TEXT
+};
+
+// What an addin step asks of the add-in manager.
+enum class ManagerAction { Add, Remove, Close, List };
 
 // One step of a script.  Which fields are used depends on the verb.
 struct Step {
@@ -76,15 +110,20 @@ struct Step {
     std::size_t line = 0;
     std::string source;                    // the line as written
     std::string text;                      // say: the narration; call, run: the name; open, save: the file;
-                                           // new, activate, save, macro: the document; name: the name
+                                           // new, activate, save, macro: the document; name: the name;
+                                           // menu, choose: the menu; expect: the menu, alert or add-in name
     std::vector<std::string> arguments;    // call: the arguments as written, quotes removed;
-                                           // macro: its name, then its formula; name: its definition
+                                           // macro: its name, then its formula; name: its definition;
+                                           // choose: the entry; expect menu bar: the menus' names
     host::ParsedReference reference;       // select, set, print, expect
     std::string referenceText;             // the reference as written
     host::Value values;                    // set, expect: the cells (an array)
     host::DialogAction action;             // dialog; answer: ok
+    int button = 0;                        // answer yes or no: the message box's answer (6 Yes, 7 No)
+    Check check = Check::Cells;            // expect
+    ManagerAction manager = ManagerAction::List;  // addin
     bool exact = false;                    // print exact; status history all
-    long count = 0;                        // break at check N
+    long count = 0;                        // break at check N; expect registered N
     double tolerance = 0.0;                // expect ... within TOL
 };
 

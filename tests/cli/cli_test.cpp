@@ -62,8 +62,9 @@ TEST(Cli, TourRunsToTheEnd)
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("=Diagonalize(butadiene.csv)"), std::string::npos);
     EXPECT_NE(run.out.find("Diagonalize    RK    Diagonalize"), std::string::npos);
-    // Every command with its box and its output, one cancelled and one alert.
-    for (const char* command : {"fDiagonalize", "fMODensity", "fPolyCurvefit", "fCubicSplines", "fCalcSpline",
+    // Every command chosen from the menu, with its box and its output, one
+    // cancelled and one alert.
+    for (const char* command : {"fDiagonalize", "fMODensity", "fPolyCurveFit", "fCubicSplines", "fCalcSpline",
                                 "fSmoothSg", "fSmoothWt"}) {
         std::string ran = std::string(command) + " answered TRUE.\n";
         std::size_t shown = run.out.find("Running " + std::string(command) + ".\n+- ");
@@ -75,6 +76,17 @@ TEST(Cli, TourRunsToTheEnd)
     EXPECT_NE(run.out.find("\nalert: Single cell referenced in input dialog; "
                            "Requires reference to 2 or more cells\n"),
               std::string::npos);
+    // The add-in's life: its menu after the open, About, Exit answered No,
+    // then Yes, its menu gone and nothing registered.
+    for (const char* shown : {
+             "Menu bar: File  Edit  View  Insert  Format  Tools  Data  Window  Zantiq  Help\n",
+             "Chose Zantiq > About... (status bar: About Zantiq Add-In).\nRunning fAbout.\n+- About Zantiq -",
+             "\nNo.\nfExit answered FALSE.\n",
+             "\nYes.\nfExit answered TRUE.\nThe host unloaded ZANTIQ.XLL: none of its registrations is in use.\n"
+             "Menu bar: File  Edit  View  Insert  Format  Tools  Data  Window  Help\nNo registrations.\n",
+         }) {
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown;
+    }
     EXPECT_EQ(run.err, "");
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zantiq::testing {
 namespace {
@@ -147,10 +148,14 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         // Every line is read before the first step runs.
         {"new NOTES\nset A1 1\nfrobnicate\n",
          ":3: unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, "
-         "protect, unprotect, dialog, run, print, save, expect, break, answer, status, macro, name)\n", ""},
+         "protect, unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, choose, addin, "
+         "macro, name)\n", ""},
         {"say x\ncall Diagonalize 1\n", ":2: the add-in is not open yet (\"open\" opens it)\n", ""},
         {"run fDiagonalize\nopen\n", ":1: the add-in is not open yet (\"open\" opens it)\n", ""},
-        {"open\nsay x\nopen\n", ":3: the add-in is open already (line 1)\n", ""},
+        {"addin list\nopen\n", ":1: the add-in is not open yet (\"open\" opens it)\n", ""},
+        {"open\nsay x\nbar without help\n",
+         ":3: the session starts with its menu bar: \"bar without help\" comes before the add-in is opened (line 1)\n",
+         ""},
         {"set A1 \"open\n", ":1: a quote that is never closed\n", ""},
         // Then the steps run until one cannot.
         {"say before\nopen missing.csv\nsay after\n",
@@ -207,20 +212,46 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
          "Opened a new macro sheet M.XLM.\n"},
         // An answer that no OK/Cancel alert took is reported at the end.
         {"answer cancel\nsay done\n", ":1: no OK/Cancel alert was shown for \"answer cancel\"\n", "done\n"},
+        // The menus and the add-in manager.
+        {"menu Zantiq\n", ":1: the menu bar has no menu Zantiq (it holds BAR  Help)\n", ""},
+        {"bar without help\nchoose Help > About\n", ":2: the menu bar has no menu Help (it holds BAR)\n",
+         "Menu bar: BAR\n"},
+        {"open\nchoose zantiq > Nothing\n", ":2: the menu Zantiq has no entry Nothing\n", ""},
+        {"open\nchoose Zantiq > -\n", ":2: a separator line of the menu Zantiq cannot be chosen\n",
+         ""},
+        {"answer no\nanswer yes\nsay done\n",
+         ":1: no message box was shown for \"answer no\"\n@:2: no message box was shown for \"answer yes\"\n", "done\n"},
+        // After Exit the add-in is gone, and the manager has nothing to ask.
+        {"open\nanswer yes\nchoose Zantiq > e&xit\naddin list\n", ":4: no add-in is loaded (\"open\" loads it)\n",
+         "Chose Zantiq > Exit (status bar: Remove Zantiq-add-in).\n"
+         "Running fExit.\n"
+         "message box \"ZANTIQ.XLL\": Do you really want to remove the Add-In tools\n"
+         "Yes.\n"
+         "fExit answered TRUE.\n"
+         "The host unloaded ZANTIQ.XLL: none of its registrations is in use.\n"
+         "Menu bar: BAR  Help\n"},
     };
     for (const Case& c : cases) {
         CommandRun run = Run(c.script);
-        std::string loaded = "Loaded " + std::string(ZANTIQ_XLL_PATH) + " and opened it.\n";
+        // BAR stands for the host's own menus before Help.
+        auto withBar = [](std::string text) {
+            for (std::size_t at = text.find("BAR"); at != std::string::npos; at = text.find("BAR", at))
+                text.replace(at, 3, "File  Edit  View  Insert  Format  Tools  Data  Window");
+            return text;
+        };
+        // The add-in's opening, with the menu bar it changed.
+        std::string loaded = "Loaded " + std::string(ZANTIQ_XLL_PATH) + " and opened it.\n" +
+                             withBar("Menu bar: BAR  Zantiq  Help\n");
         if (run.out.starts_with(loaded))
             run.out.erase(0, loaded.size());
         EXPECT_EQ(run.code, 2) << c.script;
-        std::string err = path_ + c.err;
+        std::string err = path_ + withBar(c.err);
         for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@', at + path_.size()))
             err.replace(at, 1, path_);
         EXPECT_EQ(run.err, err) << c.script;
         // The box itself is the host's drawing.
-        std::size_t drawing = c.out.find("@DRAWING@");
-        std::string out = c.out;
+        std::string out = withBar(c.out);
+        std::size_t drawing = out.find("@DRAWING@");
         if (drawing != std::string::npos) {
             std::size_t from = run.out.find("+- ", drawing);
             std::size_t to = run.out.find("\nOK", from);
@@ -274,6 +305,100 @@ TEST_F(RunScript, TheCustomFitShowsItsQuestionsAndItsStatusBar)
                            "Status bar, 0 changes.\n"),
               std::string::npos)
         << run.out;
+}
+
+TEST_F(RunScript, TheAddinsMenuManagerAndMessageBoxesAreShown)
+{
+    CommandRun run = Run("bar without help\n"
+                         "open\n"
+                         "open\n"
+                         "menu Zantiq\n"
+                         "new D\n"
+                         "choose ZANTIQ > polycurvefit...\n"
+                         "addin list\n"
+                         "addin add\n"
+                         "addin remove\n"
+                         "answer no\n"
+                         "choose Zantiq > Exit\n"
+                         "choose Zantiq > Exit\n"
+                         "expect loaded\n"
+                         "expect registered 17\n");
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.code, 0);
+    const std::string bar = "File  Edit  View  Insert  Format  Tools  Data  Window";
+    const std::string question = "message box \"ZANTIQ.XLL\": Do you really want to remove the Add-In tools\n";
+    for (const std::string& shown : std::vector<std::string>{
+             // The bar before the add-in, then with its menu at the end; a
+             // second open adds none.
+             "Menu bar: " + bar + "\nLoaded ",
+             " and opened it.\nMenu bar: " + bar + "  Zantiq\nOpened ZANTIQ.XLL again.\nZantiq\n+------",
+             // The opened menu with its separator lines.
+             "+\n| PolyCurveFit... |\n|-----------------|\n| CubicSplines... |\n",
+             "| Exit            |\n|-----------------|\n| About...        |\n+-----------------+\n"
+             "Opened a new document D, $A$1 selected.\n"
+             "Chose Zantiq > PolyCurveFit... (status bar: n'th order polynomial fitting).\n"
+             "Running fPolyCurveFit.\n+- ",
+             "Cancel (no dialog action was left).\nfPolyCurveFit answered FALSE.\n"
+             "The add-in manager lists ZANTIQ.XLL as \"Zantiq Standalone DLL\".\n"
+             "The add-in manager is adding ZANTIQ.XLL.\n"
+             "alert: Thank you for adding ZANTIQ.XLL\n"
+             "xlAutoAdd answered 1.\n"
+             "The add-in manager is removing ZANTIQ.XLL.\n"
+             "alert: Thank you for removing ZANTIQ.XLL\n"
+             "xlAutoRemove answered 1.\n",
+             // No, queued, then the host's own answer: nothing changes.
+             "Running fExit.\n" + question + "No.\nfExit answered FALSE.\n",
+             "Running fExit.\n" + question +
+                 "No answer was left: the button that changes nothing (No of Yes and No).\n"
+                 "fExit answered FALSE.\n"
+                 "Checked the add-in (loaded): as expected.\n"
+                 "Checked the registrations in use: as expected.\n",
+         }) {
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\nin\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("Menu bar: " + bar + "  Zantiq\n", run.out.find("again")), std::string::npos) << run.out;
+}
+
+TEST_F(RunScript, ChecksOfTheHostNameWhatTheyFound)
+{
+    CommandRun run = Run("expect unloaded\n"
+                         "expect alert \"anything\"\n"
+                         "open\n"
+                         "expect menu bar \"File, Zantiq\"\n"
+                         "expect menu Tools\n"
+                         "expect no menu &zantiq\n"
+                         "expect menu Tables\n"
+                         "expect registered 3\n"
+                         "expect loaded\n"
+                         "expect unloaded\n"
+                         "addin add\n"
+                         "addin remove\n"
+                         "expect alert \"Thank you for adding ZANTIQ.XLL\"\n"
+                         "expect alert \"Thank you for removing ZANTIQ.XLL\"\n"
+                         "expect addin \"Zantiq\"\n");
+    EXPECT_EQ(run.code, 1);
+    const std::string bar = "File  Edit  View  Insert  Format  Tools  Data  Window  Zantiq  Help";
+    EXPECT_NE(run.out.find("Checked the menu bar: not as expected.\n"
+                           "Checked the menu bar for Tools: as expected.\n"
+                           "Checked the menu bar for no &zantiq: not as expected.\n"
+                           "Checked the menu bar for Tables: not as expected.\n"
+                           "Checked the registrations in use: not as expected.\n"
+                           "Checked the add-in (loaded): as expected.\n"
+                           "Checked the add-in (unloaded): not as expected.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, path_ + ":2: no alert was shown since the start\n" +
+                           path_ + ":4: the menu bar holds " + bar + ", expected File  Zantiq\n" +
+                           path_ + ":6: the menu bar holds a menu &zantiq (it holds " + bar + ")\n" +
+                           path_ + ":7: the menu bar holds no menu Tables (it holds " + bar + ")\n" +
+                           path_ + ":8: 17 registrations are in use, expected 3\n" +
+                           path_ + ":10: the add-in is loaded\n" +
+                           path_ + ":13: the last alert since line 2 was \"Thank you for removing ZANTIQ.XLL\", "
+                                   "expected \"Thank you for adding ZANTIQ.XLL\"\n" +
+                           path_ + ":14: no alert was shown since line 13\n" +
+                           path_ + ":15: the add-in manager lists ZANTIQ.XLL as \"Zantiq Standalone DLL\", "
+                                   "expected \"Zantiq\"\n" +
+                           path_ + ": 9 of 12 expect steps failed\n");
 }
 
 TEST_F(RunScript, ScriptsThatCannotBeReadAreNamed)

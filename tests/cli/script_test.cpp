@@ -182,6 +182,81 @@ TEST(Script, TheCustomFitsStepsKeepWhatTheUserDoes)
     }
 }
 
+TEST(Script, MenuAndManagerStepsKeepWhatTheUserDoes)
+{
+    using cli::ManagerAction;
+    struct Case {
+        const char* line;
+        Verb verb;
+        std::string text = {};
+        std::vector<std::string> arguments = {};
+        ManagerAction manager = ManagerAction::List;
+        int button = 0;
+    };
+    const Case cases[] = {
+        {"bar without help", Verb::BarWithoutHelp},
+        {"menu bar", Verb::MenuBar},
+        {"menu Zantiq", Verb::Menu, "Zantiq"},
+        {"menu \"&My menu\"", Verb::Menu, "&My menu"},
+        {"choose Zantiq > PolyCurveFit...", Verb::Choose, "Zantiq", {"PolyCurveFit..."}},
+        {"choose \"my menu\" > \"an entry\"", Verb::Choose, "my menu", {"an entry"}},
+        {"addin add", Verb::Addin, "", {}, ManagerAction::Add},
+        {"addin remove", Verb::Addin, "", {}, ManagerAction::Remove},
+        {"addin close", Verb::Addin, "", {}, ManagerAction::Close},
+        {"addin list", Verb::Addin, "", {}, ManagerAction::List},
+        {"answer yes", Verb::AnswerMessageBox, "", {}, ManagerAction::List, 6},
+        {"answer no", Verb::AnswerMessageBox, "", {}, ManagerAction::List, 7},
+    };
+    for (const Case& c : cases) {
+        cli::Step step;
+        std::string problem;
+        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
+        EXPECT_EQ(step.verb, c.verb) << c.line;
+        EXPECT_EQ(step.text, c.text) << c.line;
+        EXPECT_EQ(step.arguments, c.arguments) << c.line;
+        EXPECT_EQ(step.manager, c.manager) << c.line;
+        EXPECT_EQ(step.button, c.button) << c.line;
+    }
+}
+
+TEST(Script, ChecksOfTheHostKeepWhatTheyExpect)
+{
+    using cli::Check;
+    struct Case {
+        const char* line;
+        Check check;
+        std::string text = {};
+        std::vector<std::string> arguments = {};
+        long count = 0;
+    };
+    const Case cases[] = {
+        {"expect A1 1", Check::Cells},
+        {"expect menu bar \"File,Edit, &Zantiq ,Help\"", Check::MenuBar, "", {"File", "Edit", "&Zantiq", "Help"}},
+        {"expect menu bar Window", Check::MenuBar, "", {"Window"}},
+        // A menu named "bar".
+        {"expect menu bar", Check::Menu, "bar"},
+        {"expect menu zantiq", Check::Menu, "zantiq"},
+        {"expect no menu \"&Zantiq\"", Check::NoMenu, "&Zantiq"},
+        {"expect registered 17", Check::Registered, "", {}, 17},
+        {"expect registered 0", Check::Registered},
+        {"expect loaded", Check::Loaded},
+        {"expect unloaded", Check::Unloaded},
+        {"expect alert \"Thank you for adding ZANTIQ.XLL\"", Check::Alert, "Thank you for adding ZANTIQ.XLL"},
+        {"expect alert \"\"", Check::Alert},
+        {"expect addin \"Zantiq Standalone DLL\"", Check::AddinName, "Zantiq Standalone DLL"},
+    };
+    for (const Case& c : cases) {
+        cli::Step step;
+        std::string problem;
+        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
+        EXPECT_EQ(step.verb, Verb::Expect) << c.line;
+        EXPECT_EQ(step.check, c.check) << c.line;
+        EXPECT_EQ(step.text, c.text) << c.line;
+        EXPECT_EQ(step.arguments, c.arguments) << c.line;
+        EXPECT_EQ(step.count, c.count) << c.line;
+    }
+}
+
 TEST(Script, LinesThatCannotBeStepsAreNamed)
 {
     struct Case {
@@ -191,9 +266,10 @@ TEST(Script, LinesThatCannotBeStepsAreNamed)
     const Case cases[] = {
         {"frobnicate 1",
          "unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, protect, "
-         "unprotect, dialog, run, print, save, expect, break, answer, status, macro, name)"},
+         "unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, choose, addin, macro, name)"},
         {"Say hello", "unknown step \"Say\" (steps: say, open, registrations, call, new, activate, select, set, "
-                      "protect, unprotect, dialog, run, print, save, expect, break, answer, status, macro, name)"},
+                      "protect, unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, "
+                      "choose, addin, macro, name)"},
         {"call Diagonalize \"1,2", "a quote that is never closed"},
         {"open a.csv b.csv", "usage: open, or open FILE.csv"},
         {"open data!.csv", "\"DATA!.CSV\" cannot name a document (references could not name it)"},
@@ -257,8 +333,37 @@ TEST(Script, LinesThatCannotBeStepsAreNamed)
         {"break at check 0", "the check is a whole number from 1: 0"},
         {"break at check -1", "the check is a whole number from 1: -1"},
         {"break at check 1234567890", "the check is a whole number from 1: 1234567890"},
-        {"answer", "usage: answer ok, or answer cancel"},
-        {"answer yes", "usage: answer ok, or answer cancel"},
+        {"answer", "usage: answer ok, answer cancel, answer yes, or answer no"},
+        {"answer maybe", "usage: answer ok, answer cancel, answer yes, or answer no"},
+        {"answer yes no", "usage: answer ok, answer cancel, answer yes, or answer no"},
+        {"bar", "usage: bar without help"},
+        {"bar with help", "usage: bar without help"},
+        {"bar without help now", "usage: bar without help"},
+        {"menu", "usage: menu bar, or menu NAME"},
+        {"menu Zantiq Exit", "usage: menu bar, or menu NAME"},
+        {"menu \"\"", "usage: menu bar, or menu NAME"},
+        {"choose Zantiq", "usage: choose MENU > ENTRY"},
+        {"choose Zantiq Exit", "usage: choose MENU > ENTRY"},
+        {"choose Zantiq>Exit", "usage: choose MENU > ENTRY"},
+        {"choose Zantiq > About ...", "usage: choose MENU > ENTRY"},
+        {"choose Zantiq > \"\"", "usage: choose MENU > ENTRY"},
+        {"addin", "usage: addin add, addin remove, addin close, or addin list"},
+        {"addin open", "usage: addin add, addin remove, addin close, or addin list"},
+        {"addin add now", "usage: addin add, addin remove, addin close, or addin list"},
+        {"expect menu", "usage: expect menu bar NAMES, expect menu NAME, or expect no menu NAME"},
+        {"expect menu Zantiq Help", "usage: expect menu bar NAMES, expect menu NAME, or expect no menu NAME"},
+        {"expect no Zantiq", "usage: expect menu bar NAMES, expect menu NAME, or expect no menu NAME"},
+        {"expect no menu", "usage: expect menu bar NAMES, expect menu NAME, or expect no menu NAME"},
+        {"expect menu bar File,,Help", "a menu bar's names are split by commas, none of them empty: File,,Help"},
+        {"expect menu bar File,", "a menu bar's names are split by commas, none of them empty: File,"},
+        {"expect registered", "usage: expect registered N (N a whole number from 0)"},
+        {"expect registered -1", "usage: expect registered N (N a whole number from 0)"},
+        {"expect registered 1234567890", "usage: expect registered N (N a whole number from 0)"},
+        {"expect loaded now", "usage: expect loaded"},
+        {"expect unloaded 1", "usage: expect unloaded"},
+        {"expect alert", "usage: expect alert TEXT (a TEXT with blanks in double quotes)"},
+        {"expect alert Thank you", "usage: expect alert TEXT (a TEXT with blanks in double quotes)"},
+        {"expect addin", "usage: expect addin TEXT (a TEXT with blanks in double quotes)"},
         {"status now", "usage: status, or status history [all]"},
         {"status history some", "usage: status, or status history [all]"},
     };
