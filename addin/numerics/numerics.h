@@ -367,8 +367,16 @@ int EvaluateSpline(const double* knots, const double* coefficients, WORD m, cons
                    WORD* hint);
 
 // The polynomial coefficients[0] + coefficients[1] t + ... of `degree` at t,
-// by Horner's rule; in doubles, or in wide numbers for a wide t.
-double EvaluatePolynomial(double t, const double* coefficients, WORD degree);
-WideNumber EvaluatePolynomial(WideNumber t, const double* coefficients, WORD degree);
+// by Horner's rule, one multiply and one add per degree; in doubles, or in
+// wide numbers for a wide t.  Inline, as it is called once for every value
+// a spline is evaluated at.
+template <typename Number>
+inline Number EvaluatePolynomial(Number t, const double* coefficients, WORD degree)
+{
+    Number value = coefficients[degree];
+    for (WORD j = degree; j > 0; --j)
+        value = Number(coefficients[j - 1]) + t * value;
+    return value;
+}
 
 }  // namespace zantiq::numerics
