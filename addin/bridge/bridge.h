@@ -172,6 +172,11 @@ bool ResultFits(std::size_t rows, std::size_t columns);
 // each of `type` with eight zero bytes as its value.  None after message 0.
 XLOPER* NewResultArray(WORD rows, WORD columns, WORD type);
 
+// The same block with cell i the number values[i], rows x columns values
+// row after row, each cell written once: its number and its type, the
+// bytes behind them not at all.  None after message 0.
+XLOPER* NewNumberArray(WORD rows, WORD columns, const double* values);
+
 // The last step of every worksheet function's answer: each number cell
 // whose value is not finite (an infinity or a NaN, which no cell of the
 // host can hold) becomes the error #NUM!, the host's own answer for a
