@@ -106,12 +106,20 @@ XLOPER* ScratchInt(short value);
 
 // ==== Memory (memory.cpp) ================================================
 // Where blocks come from.  Tests put a counting or failing allocator here;
-// none restores the heap.
+// none restores the heap.  Every request and every release reaches these
+// methods, one call each.
 struct AllocMethods {
     void* (*allocate)(std::size_t bytes, bool zeroFill);
     void (*release)(void* block);
 };
 void SetAllocMethods(const AllocMethods* methods);
+
+// The heap's methods keep one block of this many bytes in the module's own
+// storage and give it to a request of at most that size while it is not in
+// use, so that a small block taken and released over and over never goes
+// to the heap.  Where it starts, for the tests of the heap's methods.
+constexpr std::size_t kKeptBlockBytes = 64;
+const void* KeptBlockStart();
 
 // A block of `bytes` (at least one byte is taken), zero-filled on request;
 // none on failure, with no message.
@@ -163,6 +171,11 @@ bool ResultFits(std::size_t rows, std::size_t columns);
 // One block: an xltypeMulti header carrying xlbitDLLFree, then the cells,
 // each of `type` with eight zero bytes as its value.  None after message 0.
 XLOPER* NewResultArray(WORD rows, WORD columns, WORD type);
+
+// The same block with cell i the number values[i], rows x columns values
+// row after row, each cell written once: its number and its type, the
+// bytes behind them not at all.  None after message 0.
+XLOPER* NewNumberArray(WORD rows, WORD columns, const double* values);
 
 // The last step of every worksheet function's answer: each number cell
 // whose value is not finite (an infinity or a NaN, which no cell of the

@@ -4,18 +4,69 @@
 #include "bridge.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZANTIQ_BRIDGE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ZANTIQ_BRIDGE_ASAN)
+#define ZANTIQ_BRIDGE_ASAN 1
+#endif
+#if defined(ZANTIQ_BRIDGE_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace zantiq::bridge {
 
 namespace {
 
+// The kept block: one small block in the module's own storage, handed to a
+// small request whenever it is free.  A routine that takes and releases a
+// few doubles for every value it computes (CALCSPLINE's work block) then
+// gets the same block back each time, without a trip through the heap;
+// being no heap block, it is never left behind when the module is
+// unloaded.  Under the address sanitizer the part of it that was not asked
+// for, and all of it while free, is poisoned, so that an access past a
+// request or after a release is still reported.
+alignas(std::max_align_t) unsigned char KeptBlock[kKeptBlockBytes];
+bool KeptBlockTaken = false;
+
+void MarkUsable([[maybe_unused]] std::size_t bytes)
+{
+#if defined(ZANTIQ_BRIDGE_ASAN)
+    __asan_poison_memory_region(KeptBlock, kKeptBlockBytes);
+    __asan_unpoison_memory_region(KeptBlock, bytes);
+#endif
+}
+
+void MarkReleased()
+{
+#if defined(ZANTIQ_BRIDGE_ASAN)
+    __asan_poison_memory_region(KeptBlock, kKeptBlockBytes);
+#endif
+}
+
 void* HeapAllocate(std::size_t bytes, bool zeroFill)
 {
+    if (bytes <= kKeptBlockBytes && !KeptBlockTaken) {
+        KeptBlockTaken = true;
+        MarkUsable(bytes);
+        if (zeroFill)
+            std::memset(KeptBlock, 0, bytes);
+        return KeptBlock;
+    }
     return zeroFill ? std::calloc(1, bytes) : std::malloc(bytes);
 }
 
 void HeapRelease(void* block)
 {
+    if (block == KeptBlock) {
+        KeptBlockTaken = false;
+        MarkReleased();
+        return;
+    }
     std::free(block);
 }
 
@@ -27,6 +78,11 @@ const AllocMethods* Methods = &kHeapMethods;
 void SetAllocMethods(const AllocMethods* methods)
 {
     Methods = methods != nullptr ? methods : &kHeapMethods;
+}
+
+const void* KeptBlockStart()
+{
+    return KeptBlock;
 }
 
 void* RawAlloc(std::size_t bytes, bool zeroFill)

@@ -22,7 +22,11 @@ bool ResultFits(std::size_t rows, std::size_t columns)
     return true;
 }
 
-XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
+namespace {
+
+// The block of an array of rows x columns cells with its header written and
+// its cells not; none after message 0.
+XLOPER* NewArrayBlock(WORD rows, WORD columns)
 {
     std::size_t cells = static_cast<std::size_t>(rows) * columns;
     if (cells > kMaxResultCells) {
@@ -39,12 +43,42 @@ XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
     header->val.array.lparray = header + 1;
     header->val.array.rows = rows;
     header->val.array.columns = columns;
+    return header;
+}
+
+}  // namespace
+
+XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
+{
+    XLOPER* header = NewArrayBlock(rows, columns);
+    if (header == nullptr)
+        return nullptr;
     XLOPER blank;
     std::memset(&blank, 0, sizeof blank);
     blank.xltype = type;
     XLOPER* cell = header + 1;
+    const std::size_t cells = static_cast<std::size_t>(rows) * columns;
     for (std::size_t i = 0; i < cells; ++i)
         cell[i] = blank;
+    return header;
+}
+
+XLOPER* NewNumberArray(WORD rows, WORD columns, const double* values)
+{
+    XLOPER* header = NewArrayBlock(rows, columns);
+    if (header == nullptr)
+        return nullptr;
+    // The two fields of each cell stored straight from the values: a blank
+    // copied in first would write every cell twice, and a local record
+    // filled field by field and then copied is read back in wider pieces
+    // than it was written, which the processor cannot forward from its
+    // pending stores.
+    XLOPER* cell = header + 1;
+    const std::size_t cells = static_cast<std::size_t>(rows) * columns;
+    for (std::size_t i = 0; i < cells; ++i) {
+        cell[i].val.num = values[i];
+        cell[i].xltype = xltypeNum;
+    }
     return header;
 }
 

@@ -62,14 +62,9 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
     if (numerics::SplineCoefficients(x, y, m, coefficients) == 0) {
         ShowMessage(kMsgCubicSplines);
     } else {
-        XLOPER* array = NewResultArray(m, 4, xltypeNum);
-        if (array != nullptr) {
-            XLOPER* cell = array->val.array.lparray;
-            std::size_t count = static_cast<std::size_t>(m) * 4;
-            for (std::size_t i = 0; i < count; ++i)
-                cell[i].val.num = coefficients[i];
+        XLOPER* array = NewNumberArray(m, 4, coefficients);
+        if (array != nullptr)
             result = array;
-        }
     }
     FreeBlock(coefficients);
     return FinishResult(result);

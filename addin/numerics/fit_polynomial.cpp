@@ -38,44 +38,6 @@ void BuildDesignMatrix(const double* powers, std::size_t n, std::size_t order, d
     }
 }
 
-// normal (p x p) = Z^T Z in full and rhs (p) = Z^T y.  Z is read row after
-// row, four points a pass so that each entry of N is loaded and stored once
-// for four products; every sum still runs from 0 over k = 0 .. n-1 in
-// order, one product at a time.
-void FormNormalEquations(const double* design, const double* y, std::size_t n, std::size_t terms,
-                         double* normal, double* rhs)
-{
-    std::fill(normal, normal + terms * terms, 0.0);
-    std::fill(rhs, rhs + terms, 0.0);
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const double* z0 = design + k * terms;
-        const double* z1 = z0 + terms;
-        const double* z2 = z1 + terms;
-        const double* z3 = z2 + terms;
-        for (std::size_t i = 0; i < terms; ++i) {
-            const double c0 = z0[i];
-            const double c1 = z1[i];
-            const double c2 = z2[i];
-            const double c3 = z3[i];
-            double* ni = normal + i * terms;
-            for (std::size_t j = 0; j < terms; ++j)
-                ni[j] = (((ni[j] + z0[j] * c0) + z1[j] * c1) + z2[j] * c2) + z3[j] * c3;
-            rhs[i] = (((rhs[i] + c0 * y[k]) + c1 * y[k + 1]) + c2 * y[k + 2]) + c3 * y[k + 3];
-        }
-    }
-    for (; k < n; ++k) {
-        const double* zk = design + k * terms;
-        for (std::size_t i = 0; i < terms; ++i) {
-            const double c = zk[i];
-            double* ni = normal + i * terms;
-            for (std::size_t j = 0; j < terms; ++j)
-                ni[j] += zk[j] * c;
-            rhs[i] += c * y[k];
-        }
-    }
-}
-
 // Y values beyond these magnitudes are fitted scaled by a power of two.
 // Between them no sum of the fit's y terms can leave the range of doubles:
 // with finite normal equations |x^k| < 2^512, so Z^T y < n 2^912, and the

@@ -303,6 +303,17 @@ enum FitStatus : int {
 // Every block taken is released before it returns.
 FitStatus FitPolynomial(const double* x, const double* y, WORD n, WORD order, PolyFit& fit);
 
+// The normal equations of a least-squares fit.
+//   design  in: Z, n x terms row after row.
+//   y       in: the n observed values.
+//   normal  out: N = Z^T Z, terms x terms row after row, in full.
+//   rhs     out: b = Z^T y (terms).
+// Entry (i, j) of N is the sum, from 0.0, of z_k[j] z_k[i] for k = 0 .. n - 1
+// in that order, and b_i that of z_k[i] y_k; N is symmetric to the bit.  No
+// failure path.
+void FormNormalEquations(const double* design, const double* y, std::size_t n, std::size_t terms, double* normal,
+                         double* rhs);
+
 // Solves N a = b by Gauss-Jordan elimination with full pivoting.
 //   normal       in: N, p x p row after row; left unchanged.
 //   rhs          in: b (p); out: the solution.
@@ -367,8 +378,16 @@ int EvaluateSpline(const double* knots, const double* coefficients, WORD m, cons
                    WORD* hint);
 
 // The polynomial coefficients[0] + coefficients[1] t + ... of `degree` at t,
-// by Horner's rule; in doubles, or in wide numbers for a wide t.
-double EvaluatePolynomial(double t, const double* coefficients, WORD degree);
-WideNumber EvaluatePolynomial(WideNumber t, const double* coefficients, WORD degree);
+// by Horner's rule, one multiply and one add per degree; in doubles, or in
+// wide numbers for a wide t.  Inline, as it is called once for every value
+// a spline is evaluated at.
+template <typename Number>
+inline Number EvaluatePolynomial(Number t, const double* coefficients, WORD degree)
+{
+    Number value = coefficients[degree];
+    for (WORD j = degree; j > 0; --j)
+        value = Number(coefficients[j - 1]) + t * value;
+    return value;
+}
 
 }  // namespace zantiq::numerics

@@ -37,14 +37,9 @@ ZANTIQ_EXPORT XLOPER* SMOOTHSG(FP* data, WORD smoothNum, WORD derivNum)
         return &ErrorResult;
     numerics::ApplySGFilter(FpValues(data), n, smoothNum, derivNum, output);
 
-    XLOPER* result = NewResultArray(rows, columns, xltypeNum);
-    if (result != nullptr) {
-        XLOPER* cells = result->val.array.lparray;
-        for (WORD i = 0; i < n; ++i)
-            cells[i].val.num = output[i];
-    } else {
+    XLOPER* result = NewNumberArray(rows, columns, output);
+    if (result == nullptr)
         result = &ErrorResult;
-    }
     FreeBlock(output);
     return FinishResult(result);
 }

@@ -41,13 +41,9 @@ ZANTIQ_EXPORT XLOPER* SMOOTHWEIGHTS(FP* data, FP* weights)
         return &ErrorResult;
     XLOPER* result = &ErrorResult;
     if (numerics::SmoothWithWeights(FpValues(data), n, m, w, weightSum, output)) {
-        XLOPER* array = NewResultArray(rows, columns, xltypeNum);
-        if (array != nullptr) {
-            XLOPER* cells = array->val.array.lparray;
-            for (WORD i = 0; i < n; ++i)
-                cells[i].val.num = output[i];
+        XLOPER* array = NewNumberArray(rows, columns, output);
+        if (array != nullptr)
             result = array;
-        }
     }
     FreeBlock(output);
     return FinishResult(result);

@@ -2,7 +2,10 @@
 // every output keeps its own sum, added in window order, so that the result
 // does not depend on how the outputs are grouped.  Eight neighbouring
 // outputs are computed together, their sums held side by side, so that each
-// weight is applied once to a contiguous run of data.
+// weight is applied once to a contiguous run of data: with SSE2 (every
+// x86-64 processor, and the 32-bit Windows build) the weight is broadcast
+// into both lanes of a register and multiplied into four pairs of data, each
+// lane rounding its product and its sum as the plain double operations do.
 //
 // A sum can overflow although its window's answer is in range (the Savitzky-
 // Golay weights reach 89 times a value), and products can underflow before
@@ -13,6 +16,10 @@
 
 #include <cfloat>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zantiq::numerics {
 
@@ -72,6 +79,52 @@ void MendOutOfRange(const double* data, std::size_t n, const double* weights, st
     }
 }
 
+// Outputs 0 .. 7 of `out` from the windows that start at x[0] .. x[7]: for
+// each k in order, sum j += x[j + k] x weights[k], from 0.0, then each sum
+// divided by the divisor.
+void EightWindows(const double* x, const double* weights, std::size_t m, double divisor, double* out)
+{
+#if defined(__SSE2__)
+    __m128d s01 = _mm_setzero_pd();
+    __m128d s23 = _mm_setzero_pd();
+    __m128d s45 = _mm_setzero_pd();
+    __m128d s67 = _mm_setzero_pd();
+    for (std::size_t k = 0; k < m; ++k, ++x) {
+        const __m128d w = _mm_set1_pd(weights[k]);
+        s01 = _mm_add_pd(s01, _mm_mul_pd(_mm_loadu_pd(x), w));
+        s23 = _mm_add_pd(s23, _mm_mul_pd(_mm_loadu_pd(x + 2), w));
+        s45 = _mm_add_pd(s45, _mm_mul_pd(_mm_loadu_pd(x + 4), w));
+        s67 = _mm_add_pd(s67, _mm_mul_pd(_mm_loadu_pd(x + 6), w));
+    }
+    const __m128d d = _mm_set1_pd(divisor);
+    _mm_storeu_pd(out, _mm_div_pd(s01, d));
+    _mm_storeu_pd(out + 2, _mm_div_pd(s23, d));
+    _mm_storeu_pd(out + 4, _mm_div_pd(s45, d));
+    _mm_storeu_pd(out + 6, _mm_div_pd(s67, d));
+#else
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
+    for (std::size_t k = 0; k < m; ++k, ++x) {
+        const double w = weights[k];
+        s0 += x[0] * w;
+        s1 += x[1] * w;
+        s2 += x[2] * w;
+        s3 += x[3] * w;
+        s4 += x[4] * w;
+        s5 += x[5] * w;
+        s6 += x[6] * w;
+        s7 += x[7] * w;
+    }
+    out[0] = s0 / divisor;
+    out[1] = s1 / divisor;
+    out[2] = s2 / divisor;
+    out[3] = s3 / divisor;
+    out[4] = s4 / divisor;
+    out[5] = s5 / divisor;
+    out[6] = s6 / divisor;
+    out[7] = s7 / divisor;
+#endif
+}
+
 }  // namespace
 
 void WindowSums(const double* data, std::size_t n, const double* weights, std::size_t m, double divisor,
@@ -81,30 +134,8 @@ void WindowSums(const double* data, std::size_t n, const double* weights, std::s
     const std::size_t h = m / 2;
     const std::size_t end = n - h;  // one past the last point with a full window
     std::size_t i = h;
-    for (; i + kGroup <= end; i += kGroup) {
-        const double* x = data + (i - h);
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
-        for (std::size_t k = 0; k < m; ++k, ++x) {
-            const double w = weights[k];
-            s0 += x[0] * w;
-            s1 += x[1] * w;
-            s2 += x[2] * w;
-            s3 += x[3] * w;
-            s4 += x[4] * w;
-            s5 += x[5] * w;
-            s6 += x[6] * w;
-            s7 += x[7] * w;
-        }
-        double* out = output + i;
-        out[0] = s0 / divisor;
-        out[1] = s1 / divisor;
-        out[2] = s2 / divisor;
-        out[3] = s3 / divisor;
-        out[4] = s4 / divisor;
-        out[5] = s5 / divisor;
-        out[6] = s6 / divisor;
-        out[7] = s7 / divisor;
-    }
+    for (; i + kGroup <= end; i += kGroup)
+        EightWindows(data + (i - h), weights, m, divisor, output + i);
     for (; i < end; ++i) {
         const double* x = data + (i - h);
         double sum = 0.0;

@@ -2,7 +2,9 @@
 // row-pointer matrices.
 #include "addin_fixture.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zantiq::testing {
 namespace {
@@ -131,6 +133,55 @@ TEST_F(BridgeTest, NewResultArrayIsOneBlockOfZeroNumbers)
         XLAUTOFREE(result);
         EXPECT_EQ(LiveBlocks(), 0);
     }
+}
+
+// NewNumberArray writes each cell once; the header, the types and the bits
+// of every number are those of a blank array filled afterwards, and
+// FinishResult turns the same cells into #NUM!.
+TEST_F(BridgeTest, NewNumberArrayHoldsWhatABlankArrayFilledAfterwardsHolds)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {1.5, -0.0, 5e-324, inf, std::nan(""), -1.7976931348623157e308, 0.1, -inf};
+    struct Shape {
+        WORD rows;
+        WORD columns;
+    };
+    for (Shape shape : {Shape{2, 4}, Shape{8, 1}, Shape{1, 1}}) {
+        SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.columns));
+        XLOPER* once = NewNumberArray(shape.rows, shape.columns, values);
+        XLOPER* filled = NewResultArray(shape.rows, shape.columns, xltypeNum);
+        ASSERT_NE(once, nullptr);
+        ASSERT_NE(filled, nullptr);
+        const unsigned cells = shape.rows * shape.columns;
+        for (unsigned i = 0; i < cells; ++i)
+            filled->val.array.lparray[i].val.num = values[i];
+        EXPECT_EQ(once->xltype, xltypeMulti | xlbitDLLFree);
+        EXPECT_EQ(once->val.array.lparray, once + 1) << "cells right behind the header";
+        EXPECT_EQ(once->val.array.rows, shape.rows);
+        EXPECT_EQ(once->val.array.columns, shape.columns);
+        EXPECT_EQ(LiveBlocks(), 2) << "one block each";
+        for (bool finished : {false, true}) {
+            if (finished) {
+                FinishResult(once);
+                FinishResult(filled);
+            }
+            for (unsigned i = 0; i < cells; ++i) {
+                const XLOPER& a = once->val.array.lparray[i];
+                const XLOPER& b = filled->val.array.lparray[i];
+                ASSERT_EQ(a.xltype, b.xltype) << "cell " << i << (finished ? " finished" : "");
+                EXPECT_EQ(std::memcmp(&a.val.num, &b.val.num, sizeof(double)), 0) << "cell " << i;
+            }
+        }
+        XLAUTOFREE(filled);
+        XLAUTOFREE(once);
+    }
+
+    EXPECT_EQ(NewNumberArray(2, 3277, values), nullptr);
+    ExpectOneMessage(kMsgOutOfMemory);
+    EXPECT_EQ(LiveBlocks(), 0);
+    FailAllocation(1);
+    EXPECT_EQ(NewNumberArray(2, 2, values), nullptr);
+    ExpectOneMessage(kMsgOutOfMemory);
 }
 
 TEST_F(BridgeTest, ResultCapacityIs6552Cells)

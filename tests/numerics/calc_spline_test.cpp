@@ -4,7 +4,10 @@
 #include "numerics.h"
 #include "addin_fixture.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 namespace zantiq::testing {
 namespace {
@@ -204,6 +207,62 @@ TEST_F(CalcSplineTest, SplineOfCubicSplinesReproducesItsData)
     for (unsigned j = 0; j < 6; ++j)
         EXPECT_NEAR(Number(result, j, 0), y[j], 1e-13) << "knot " << j;
     XLAUTOFREE(result);
+}
+
+// Every cell to the bit the plain evaluation: the first interval holding x
+// (else the last), t = x - its knot, a + t (b + t (c + t d)).  Over the
+// counting allocator each x takes its own work block; over the heap's
+// methods each takes the kept block, and the bits are the same.
+TEST_F(CalcSplineTest, EveryCellIsThePlainHornerValueToTheBit)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> step(0.01, 0.5);
+    std::uniform_real_distribution<double> coefficient(-3.0, 3.0);
+    std::vector<double> knots = {-2.0};
+    while (knots.size() < 300)
+        knots.push_back(knots.back() + step(random));
+    std::vector<double> rows((knots.size() - 1) * 4);
+    for (double& value : rows)
+        value = coefficient(random);
+    std::uniform_real_distribution<double> inside(knots.front(), knots.back());
+    std::vector<double> x;
+    for (int j = 0; j < 400; ++j)
+        x.push_back(knots.front() + (knots.back() - knots.front()) * j / 399.0);
+    for (int j = 0; j < 400; ++j)
+        x.push_back(inside(random));
+    x.insert(x.end(), knots.begin(), knots.end());
+
+    const std::size_t m = knots.size() - 1;
+    std::vector<std::uint64_t> plain;
+    for (double at : x) {
+        std::size_t i = 0;
+        while (i + 1 < m && !(knots[i] <= at && at < knots[i + 1]))
+            ++i;
+        const double t = at - knots[i];
+        const double* row = &rows[i * 4];
+        plain.push_back(std::bit_cast<std::uint64_t>(row[0] + t * (row[1] + t * (row[2] + t * row[3]))));
+    }
+    // The answer's bits, one per x (none for a cell that is not a number).
+    auto evaluate = [&] {
+        XLOPER* result = Run(knots, rows, x);
+        std::vector<std::uint64_t> bits;
+        if (result != &ErrorResult) {
+            for (unsigned j = 0; j < x.size(); ++j)
+                bits.push_back(std::bit_cast<std::uint64_t>(Number(result, j, 0)));
+        }
+        XLAUTOFREE(result);
+        return bits;
+    };
+    EXPECT_EQ(evaluate(), plain);
+    EXPECT_EQ(AllocationCount(), static_cast<long>(1 + x.size())) << "the array, then one block an x";
+    RemoveCountingAllocator();
+    std::vector<std::uint64_t> overHeap = evaluate();
+    void* next = bridge::RawAlloc(8, true);
+    bridge::FreeBlock(next);
+    InstallCountingAllocator();
+    EXPECT_EQ(overHeap, plain) << "over the heap's methods";
+    EXPECT_EQ(next, bridge::KeptBlockStart()) << "every x gave the kept block back";
+    EXPECT_TRUE(TakeAlerts().empty());
 }
 
 // The result array is allocation 1; each x inside the knots then takes one
