@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace zantiq::host {
@@ -32,13 +33,16 @@ bool ReadElfExports(const std::string& path, std::vector<std::string>& names, st
         error = "cannot open " + path;
         return false;
     }
-    // Read through the stream, which reports a failing read in its state
-    // rather than by throwing.
-    std::vector<char> bytes;
-    char chunk[1 << 14];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
-        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-    if (file.bad()) {
+    // The whole file in one read, through the stream, which reports a
+    // failing read in its state rather than by throwing.
+    const std::uintmax_t size = std::filesystem::file_size(path, status);
+    if (status || size > std::numeric_limits<std::streamsize>::max()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file.bad() || file.gcount() != static_cast<std::streamsize>(bytes.size())) {
         error = "cannot read " + path;
         return false;
     }
