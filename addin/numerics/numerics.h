@@ -192,9 +192,10 @@ constexpr int kMaxJacobiSweeps = 100;
 // Eigenvalues and eigenvectors of the symmetric matrix whose upper triangle
 // (row <= column) `a` reaches, by the cyclic Jacobi method with a threshold
 // that follows the off-diagonal sum.
-//   a  in: n row pointers to the matrix; out: its upper triangle rotated,
-//      the eigenvalues unsorted on the diagonal; the lower triangle is not
-//      touched.
+//   a  in: n row pointers to the matrix, rows of n; out: its upper
+//      triangle rotated, the eigenvalues unsorted on the diagonal, and below
+//      the diagonal its mirror image (the work space of the rotations, which
+//      run along rows only).
 //   vectors  out: n row pointers to an n x n matrix: eigenvector j is row j
 //      (kept as rows so that every rotation and exchange runs along memory;
 //      the answer of DIAGONALIZE shows them as columns).
