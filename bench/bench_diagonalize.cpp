@@ -1,5 +1,5 @@
-// DIAGONALIZE at orders 10, 40 and 80 (its largest), and one host call's
-// round trip through the callback.
+// DIAGONALIZE at orders 10, 40 and 80 (its largest), on each vector path,
+// and one host call's round trip through the callback.
 #include "bench_support.h"
 #include "bridge.h"
 
@@ -22,6 +22,11 @@ void BM_Diagonalize(benchmark::State& state)
         for (WORD c = r; c < n; ++c)
             matrix[r * n + c] = matrix[c * n + r] = entry(random);
     FpBlock argument(n, n);
+    VectorPathRun path(state.range(1));
+    if (!path.available) {
+        state.SkipWithError("no such vector path on this processor");
+        return;
+    }
     for (auto _ : state) {
         // The function works on its argument in place, so each run gets a fresh copy.
         std::copy(matrix.begin(), matrix.end(), argument.values());
@@ -30,7 +35,11 @@ void BM_Diagonalize(benchmark::State& state)
         XLAUTOFREE(result);
     }
 }
-BENCHMARK(BM_Diagonalize)->Arg(10)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
+// On the plain loops (path 0), AVX2 (1) and AVX-512 (2).
+BENCHMARK(BM_Diagonalize)
+    ->ArgNames({"n", "path"})
+    ->ArgsProduct({{10, 40, 80}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_HostCallRoundTrip(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // POLYCURVEFIT, CUBICSPLINES, CALCSPLINE and MODENSITY at their largest
-// inputs: 2184 points of order 10, 1639 knots, 6552 x values, 80 orbitals.
+// inputs: 2184 points of order 10, 1639 knots, 6552 x values, 80 orbitals
+// (MODENSITY on each vector path).
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -86,9 +87,15 @@ void BM_MODensity(benchmark::State& state)
         coefficients.values()[i] = entry(random);
     for (WORD k = 0; k < kOrbitals; ++k)
         occupancy.values()[k] = k < kOrbitals / 2 ? 2.0 : 0.0;
+    VectorPathRun path(state.range(0));
+    if (!path.available) {
+        state.SkipWithError("no such vector path on this processor");
+        return;
+    }
     Measure(state, [&] { return MODENSITY(coefficients.get(), occupancy.get()); });
 }
-BENCHMARK(BM_MODensity)->Unit(benchmark::kMicrosecond);
+// On the plain loops (path 0), AVX2 (1) and AVX-512 (2).
+BENCHMARK(BM_MODensity)->ArgName("path")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zantiq::bench

@@ -25,4 +25,16 @@ FpBlock::FpBlock(WORD rows, WORD columns) : storage_(FpBytes(static_cast<std::si
     get()->columns = columns;
 }
 
+VectorPathRun::VectorPathRun(long index)
+{
+    const auto path = static_cast<numerics::VectorPath>(index);
+    available = index >= 0 && path <= numerics::WidestVectorPath();
+    numerics::LimitVectorPath(available ? path : numerics::VectorPath::kPlain);
+}
+
+VectorPathRun::~VectorPathRun()
+{
+    numerics::LimitVectorPath(numerics::VectorPath::kAvx512);
+}
+
 }  // namespace zantiq::bench

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host.h"
+#include "numerics.h"
 #include "zantiq.h"
 
 #include <memory>
@@ -23,6 +24,17 @@ public:
 private:
     const FP* get_const() const { return reinterpret_cast<const FP*>(storage_.data()); }
     std::vector<double> storage_;
+};
+
+// Keeps the add-in's vector loops on one path for a benchmark's run: 0 the
+// plain loops, 1 AVX2, 2 AVX-512; `available` is false where the processor
+// lacks it.  The limit is lifted at the end.
+struct VectorPathRun {
+    explicit VectorPathRun(long index);
+    ~VectorPathRun();
+    VectorPathRun(const VectorPathRun&) = delete;
+    VectorPathRun& operator=(const VectorPathRun&) = delete;
+    bool available;
 };
 
 }  // namespace zantiq::bench

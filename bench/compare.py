@@ -218,8 +218,9 @@ Work = collections.namedtuple("Work", "muls adds divides roots chain cells")
 
 def diagonalize_work(size, counts):
     # Cyclic Jacobi (numerics/jacobi_eigen.cpp), R rotations as the driver
-    # counts them on the same matrix.  Each rotation turns n pairs of the
-    # upper triangle and n pairs of eigenvector entries (x c - y s, x s + y c:
+    # counts them on the same matrix.  Each rotation turns the n pairs of
+    # rows p and q (the upper triangle with its mirror image below the
+    # diagonal) and n pairs of eigenvector entries (x c - y s, x s + y c:
     # 4 multiplies, 2 adds a pair) and sets the two diagonal entries
     # (6 multiplies, 3 adds); its angle takes the difference of the diagonal
     # entries, x = apq / delta, h = 0.25 / sqrt(x^2 + 0.25), c = sqrt(h + 0.5),
@@ -243,11 +244,16 @@ def diagonalize_work(size, counts):
 
 
 def modensity_work(size, counts):
-    # P[i][j] = sum over the occupied k of (C[j][k] C[i][k]) N[k], every one
-    # of the n^2 cells summed in full (mo_density.cpp): 2 multiplies and
-    # 1 add a term.  Each cell's sum is its own chain of k adds, side by side.
+    # P[i][j] = sum over the occupied k of (C[j][k] C[i][k]) N[k]
+    # (mo_density.cpp): 2 multiplies and 1 add a term.  The matrix is
+    # symmetric to the bit, so the panel of columns 8 b to 8 b + 7 sums the
+    # 8 cells of the rows down to its last column only, min(n, 8 (b + 1)),
+    # and the cells below the diagonal are copied.  Each cell's sum is its
+    # own chain of k adds, side by side.
     n, k = size["n"], size["occupied"]
-    return Work(muls=2 * n * n * k, adds=n * n * k, divides=0, roots=0,
+    rows = sum(min(n, 8 * (b + 1)) for b in range((n + 7) // 8))
+    terms = rows * 8 * k
+    return Work(muls=2 * terms, adds=terms, divides=0, roots=0,
                 chain={"add": k}, cells=n * n)
 
 

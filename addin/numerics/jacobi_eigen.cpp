@@ -4,9 +4,21 @@
 // is amax x sqrt(S / D), S the running sum of the squared, amax-scaled
 // entries above the diagonal; S is recomputed in full only when it has
 // fallen below 100 epsilon times its last full value.
+//
+// While it runs, the rows below the diagonal hold the mirror image of the
+// upper triangle, so that a rotation of the pair (p, q) runs along rows p
+// and q only, in vector registers as wide as the processor has, and then
+// copies them into columns p and q.  Every entry gets the operations of the
+// plain loops over the upper triangle (down columns p and q above row p,
+// along row p and down column q between p and q, along rows p and q beyond
+// q), in their order, so every path gives their bits.
 #include "numerics.h"
 
 #include <cmath>
+
+#ifdef ZANTIQ_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace zantiq::numerics {
 
@@ -49,6 +61,15 @@ void ScaleUpperTriangle(double** a, WORD n, int scale)
     }
 }
 
+// Below the diagonal, the mirror image of the upper triangle.
+void MirrorUpperTriangle(double** a, WORD n)
+{
+    for (WORD r = 1; r < n; ++r) {
+        for (WORD c = 0; c < r; ++c)
+            a[r][c] = a[c][r];
+    }
+}
+
 // The sum of (a[r][c] / amax)^2 over the strict upper triangle.
 double ScaledOffDiagonalSum(double** a, WORD n, double amax)
 {
@@ -71,23 +92,203 @@ inline void RotatePair(double& x, double& y, double c, double s)
     y = s * oldX + c * oldY;
 }
 
-// Applies the rotation of the pair (p, q) to the upper triangle of a and to
-// the eigenvectors p and q, rows of `vectors`; `apq` is a[p][q] before it.
-void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, double s, double apq)
+// x[l] <- c x[l] - s y[l], y[l] <- s x[l] + c y[l] for l below n: two
+// eigenvectors.
+void RotateRows(double* __restrict x, double* __restrict y, WORD n, double c, double s)
 {
-    double aqq = a[q][q];
-    for (WORD k = 0; k <= p; ++k)
-        RotatePair(a[k][p], a[k][q], c, s);
-    for (WORD r = static_cast<WORD>(p + 1); r < q; ++r)
-        RotatePair(a[p][r], a[r][q], c, s);
-    a[q][q] = c * aqq + s * apq;
-    a[p][p] = c * a[p][p] - s * (c * apq - s * aqq);
-    for (WORD l = q; l < n; ++l)
-        RotatePair(a[p][l], a[q][l], c, s);
-    double* vp = vectors[p];
-    double* vq = vectors[q];
     for (WORD l = 0; l < n; ++l)
-        RotatePair(vp[l], vq[l], c, s);
+        RotatePair(x[l], y[l], c, s);
+}
+
+// Rows p and q of the matrix rotated as two eigenvectors are, each new
+// value also stored into column p or q of row l, its mirror image.  The
+// entries (p, p), (p, q), (q, p) and (q, q) come out as no use; the caller
+// sets them.  The mirror's values are stored from the registers that hold
+// them: loaded back from the rows just written, they would wait on the
+// stores.
+void RotateMatrixRows(double** a, WORD n, WORD p, WORD q, double c, double s)
+{
+    double* rowP = a[p];
+    double* rowQ = a[q];
+    for (WORD l = 0; l < n; ++l) {
+        const double x = rowP[l];
+        const double y = rowQ[l];
+        const double newX = c * x - s * y;
+        const double newY = s * x + c * y;
+        rowP[l] = newX;
+        rowQ[l] = newY;
+        double* row = a[l];
+        row[p] = newX;
+        row[q] = newY;
+    }
+}
+
+#ifdef ZANTIQ_WIDE_VECTORS
+// The same operations four or eight entries at a time.
+
+__attribute__((target("avx2"))) void RotateRowsAvx2(double* __restrict x, double* __restrict y, WORD n,
+                                                    double c, double s)
+{
+    const __m256d vc = _mm256_set1_pd(c);
+    const __m256d vs = _mm256_set1_pd(s);
+    WORD l = 0;
+    for (; l + 4 <= n; l = static_cast<WORD>(l + 4)) {
+        const __m256d oldX = _mm256_loadu_pd(x + l);
+        const __m256d oldY = _mm256_loadu_pd(y + l);
+        _mm256_storeu_pd(x + l, _mm256_sub_pd(_mm256_mul_pd(vc, oldX), _mm256_mul_pd(vs, oldY)));
+        _mm256_storeu_pd(y + l, _mm256_add_pd(_mm256_mul_pd(vs, oldX), _mm256_mul_pd(vc, oldY)));
+    }
+    for (; l < n; ++l)
+        RotatePair(x[l], y[l], c, s);
+}
+
+__attribute__((target("avx2"))) void RotateMatrixRowsAvx2(double** a, WORD n, WORD p, WORD q, double c,
+                                                          double s)
+{
+    double* rowP = a[p];
+    double* rowQ = a[q];
+    const __m256d vc = _mm256_set1_pd(c);
+    const __m256d vs = _mm256_set1_pd(s);
+    WORD l = 0;
+    for (; l + 4 <= n; l = static_cast<WORD>(l + 4)) {
+        const __m256d oldX = _mm256_loadu_pd(rowP + l);
+        const __m256d oldY = _mm256_loadu_pd(rowQ + l);
+        const __m256d newX = _mm256_sub_pd(_mm256_mul_pd(vc, oldX), _mm256_mul_pd(vs, oldY));
+        const __m256d newY = _mm256_add_pd(_mm256_mul_pd(vs, oldX), _mm256_mul_pd(vc, oldY));
+        _mm256_storeu_pd(rowP + l, newX);
+        _mm256_storeu_pd(rowQ + l, newY);
+        for (WORD lane = 0; lane < 4; ++lane) {
+            double* row = a[l + lane];
+            row[p] = newX[lane];
+            row[q] = newY[lane];
+        }
+    }
+    for (; l < n; ++l) {
+        const double x = rowP[l];
+        const double y = rowQ[l];
+        const double newX = c * x - s * y;
+        const double newY = s * x + c * y;
+        rowP[l] = newX;
+        rowQ[l] = newY;
+        a[l][p] = newX;
+        a[l][q] = newY;
+    }
+}
+
+__attribute__((target("avx512f"))) void RotateRowsAvx512(double* __restrict x, double* __restrict y, WORD n,
+                                                        double c, double s)
+{
+    const __m512d vc = _mm512_set1_pd(c);
+    const __m512d vs = _mm512_set1_pd(s);
+    WORD l = 0;
+    for (; l + 8 <= n; l = static_cast<WORD>(l + 8)) {
+        const __m512d oldX = _mm512_loadu_pd(x + l);
+        const __m512d oldY = _mm512_loadu_pd(y + l);
+        _mm512_storeu_pd(x + l, _mm512_sub_pd(_mm512_mul_pd(vc, oldX), _mm512_mul_pd(vs, oldY)));
+        _mm512_storeu_pd(y + l, _mm512_add_pd(_mm512_mul_pd(vs, oldX), _mm512_mul_pd(vc, oldY)));
+    }
+    if (l < n) {
+        // The last one to seven, the lanes beyond them neither read nor written.
+        const __mmask8 lanes = static_cast<__mmask8>((1u << (n - l)) - 1);
+        const __m512d oldX = _mm512_maskz_loadu_pd(lanes, x + l);
+        const __m512d oldY = _mm512_maskz_loadu_pd(lanes, y + l);
+        _mm512_mask_storeu_pd(x + l, lanes, _mm512_sub_pd(_mm512_mul_pd(vc, oldX), _mm512_mul_pd(vs, oldY)));
+        _mm512_mask_storeu_pd(y + l, lanes, _mm512_add_pd(_mm512_mul_pd(vs, oldX), _mm512_mul_pd(vc, oldY)));
+    }
+}
+
+__attribute__((target("avx512f"))) void RotateMatrixRowsAvx512(double** a, WORD n, WORD p, WORD q, double c,
+                                                              double s)
+{
+    double* rowP = a[p];
+    double* rowQ = a[q];
+    const __m512d vc = _mm512_set1_pd(c);
+    const __m512d vs = _mm512_set1_pd(s);
+    WORD l = 0;
+    for (; l + 8 <= n; l = static_cast<WORD>(l + 8)) {
+        const __m512d oldX = _mm512_loadu_pd(rowP + l);
+        const __m512d oldY = _mm512_loadu_pd(rowQ + l);
+        const __m512d newX = _mm512_sub_pd(_mm512_mul_pd(vc, oldX), _mm512_mul_pd(vs, oldY));
+        const __m512d newY = _mm512_add_pd(_mm512_mul_pd(vs, oldX), _mm512_mul_pd(vc, oldY));
+        _mm512_storeu_pd(rowP + l, newX);
+        _mm512_storeu_pd(rowQ + l, newY);
+        for (WORD lane = 0; lane < 8; ++lane) {
+            double* row = a[l + lane];
+            row[p] = newX[lane];
+            row[q] = newY[lane];
+        }
+    }
+    for (; l < n; ++l) {
+        const double x = rowP[l];
+        const double y = rowQ[l];
+        const double newX = c * x - s * y;
+        const double newY = s * x + c * y;
+        rowP[l] = newX;
+        rowQ[l] = newY;
+        a[l][p] = newX;
+        a[l][q] = newY;
+    }
+}
+#endif
+
+void RotateRowsOn(VectorPath path, double* x, double* y, WORD n, double c, double s)
+{
+    switch (path) {
+#ifdef ZANTIQ_WIDE_VECTORS
+    case VectorPath::kAvx512:
+        RotateRowsAvx512(x, y, n, c, s);
+        return;
+    case VectorPath::kAvx2:
+        RotateRowsAvx2(x, y, n, c, s);
+        return;
+#endif
+    default:
+        RotateRows(x, y, n, c, s);
+        return;
+    }
+}
+
+void RotateMatrixRowsOn(VectorPath path, double** a, WORD n, WORD p, WORD q, double c, double s)
+{
+    switch (path) {
+#ifdef ZANTIQ_WIDE_VECTORS
+    case VectorPath::kAvx512:
+        RotateMatrixRowsAvx512(a, n, p, q, c, s);
+        return;
+    case VectorPath::kAvx2:
+        RotateMatrixRowsAvx2(a, n, p, q, c, s);
+        return;
+#endif
+    default:
+        RotateMatrixRows(a, n, p, q, c, s);
+        return;
+    }
+}
+
+// Applies the rotation of the pair (p, q) to the matrix, its upper triangle
+// and the mirror image below, and to the eigenvectors p and q, rows of
+// `vectors`; `apq` is a[p][q] before it.
+void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, double s, double apq,
+            VectorPath path)
+{
+    const double app = a[p][p];
+    const double aqq = a[q][q];
+    // Every other entry of the two rows: a[p][l] with the upper triangle's
+    // a[l][q] (or a[q][l]), as the plain loops pair them.
+    RotateMatrixRowsOn(path, a, n, p, q, c, s);
+    // The pair's own entries in the plain loops' order: a[p][p] and a[p][q]
+    // as the last step down the columns, a[q][q], a[p][p] again, then
+    // a[p][q] and a[q][q] as the first step along the rows.
+    double pp = c * app - s * apq;
+    const double pq = s * app + c * apq;
+    const double qq = c * aqq + s * apq;
+    pp = c * pp - s * (c * apq - s * aqq);
+    const double newPq = c * pq - s * qq;
+    a[p][p] = pp;
+    a[p][q] = newPq;
+    a[q][p] = newPq;
+    a[q][q] = s * pq + c * qq;
+    RotateRowsOn(path, vectors[p], vectors[q], n, c, s);
 }
 
 }  // namespace
@@ -115,6 +316,8 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
         ScaleUpperTriangle(a, n, scale);
         amax = std::ldexp(amax, scale);
     }
+    MirrorUpperTriangle(a, n);
+    const VectorPath path = ActiveVectorPath();
 
     WORD rotations = 0;
     // An all-zero matrix is already diagonal; scaling by amax would be 0/0.
@@ -148,7 +351,7 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
                         c = std::sqrt(h + 0.5);
                         s = (x / c) * 2.0 * h;
                     }
-                    Rotate(a, vectors, n, p, q, c, s, apq);
+                    Rotate(a, vectors, n, p, q, c, s, apq, path);
                     ++rotations;
 
                     double scaled = apq / amax;
@@ -172,6 +375,7 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
     // double becomes an infinity.
     if (scale != 0) {
         ScaleUpperTriangle(a, n, -scale);
+        MirrorUpperTriangle(a, n);
         for (WORD i = 0; i < n; ++i)
             d[i] = std::ldexp(d[i], -scale);
     }

@@ -9,8 +9,12 @@
 // To keep that order and still go fast, the cells are computed in panels of
 // neighbouring columns: the panel's coefficients are copied transposed into
 // a small local array, so that for one k the terms of all its cells lie side
-// by side and are added at once, each cell in its own running sum.  Empty
-// orbitals, whose terms are zeros, are passed over.
+// by side and are added at once, each cell in its own running sum (two SSE2
+// registers, one AVX2 register or half an AVX-512 one to four of them).
+// Empty orbitals, whose terms are zeros, are passed over.  The matrix is
+// symmetric to the bit (C[j][k] C[i][k] and C[i][k] C[j][k] are one
+// product), so a panel sums only the rows down to its own last column and
+// the cells below the diagonal are copied from above it.
 //
 // Coefficients or occupations of extreme magnitude could make a product
 // overflow (infinity, or infinity times 0 for an empty orbital) or
@@ -20,6 +24,10 @@
 #include "zantiq.h"
 
 #include <cmath>
+
+#ifdef ZANTIQ_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 using namespace zantiq;
 using namespace zantiq::bridge;
@@ -83,24 +91,22 @@ WORD ContributingOrbitals(const double* c, const double* occupancy, WORD n, WORD
     return count;
 }
 
-// Cells (i, first ... first + width - 1) for every row i.
+// One panel's coefficients: panel[q][w] = C[first + w][orbitals[q]], the
+// columns beyond the panel's width 0.
+using Panel = double[kMaxOrbitals][kPanelColumns];
+
+// Cells (i, first ... first + width - 1) for the rows i below `rows`.
 //   c          in: the n x n coefficients, row after row.
 //   occupancy  in: the n occupation numbers.
 //   orbitals   in: the `count` orbitals k summed over, in increasing order.
+//   panel      in: the panel's coefficients for those orbitals.
 //   cells      out: the n x n result cells, row after row.
-void DensityPanel(const double* c, const double* occupancy, WORD n, const WORD* orbitals, WORD count, WORD first,
-                  WORD width, XLOPER* cells)
+void PanelRows(const double* c, const double* occupancy, WORD n, const WORD* orbitals, WORD count,
+               const Panel& panel, WORD rows, WORD first, WORD width, XLOPER* cells)
 {
-    // panel[q][w] = C[first + w][orbitals[q]]; the columns beyond width stay 0.
-    alignas(16) double panel[kMaxOrbitals][kPanelColumns] = {};
-    for (WORD w = 0; w < width; ++w) {
-        const double* row = c + static_cast<std::size_t>(first + w) * n;
-        for (WORD q = 0; q < count; ++q)
-            panel[q][w] = row[orbitals[q]];
-    }
     // Two rows at a time share the panel's loads.
     WORD i = 0;
-    for (; i + 1 < n; i = static_cast<WORD>(i + 2)) {
+    for (; i + 1 < rows; i = static_cast<WORD>(i + 2)) {
         const double* upper = c + static_cast<std::size_t>(i) * n;
         const double* lower = upper + n;
         PanelSums a;
@@ -113,7 +119,7 @@ void DensityPanel(const double* c, const double* occupancy, WORD n, const WORD* 
         StoreSums(a, cells + static_cast<std::size_t>(i) * n + first, width);
         StoreSums(b, cells + static_cast<std::size_t>(i + 1) * n + first, width);
     }
-    if (i < n) {
+    if (i < rows) {
         const double* row = c + static_cast<std::size_t>(i) * n;
         PanelSums a;
         for (WORD q = 0; q < count; ++q) {
@@ -121,6 +127,132 @@ void DensityPanel(const double* c, const double* occupancy, WORD n, const WORD* 
             AddTerms(a, panel[q], row[k], occupancy[k]);
         }
         StoreSums(a, cells + static_cast<std::size_t>(i) * n + first, width);
+    }
+}
+
+#ifdef ZANTIQ_WIDE_VECTORS
+// The same sums, each lane one cell's running sum: (panel x C[i][k]) x N[k]
+// added to it, for k in the same order.
+
+inline void StoreLanes(const double* lanes, XLOPER* cell, WORD width)
+{
+    for (WORD w = 0; w < width; ++w)
+        cell[w].val.num = lanes[w];
+}
+
+__attribute__((target("avx2"))) void PanelRowsAvx2(const double* c, const double* occupancy, WORD n,
+                                                   const WORD* orbitals, WORD count, const Panel& panel,
+                                                   WORD rows, WORD first, WORD width, XLOPER* cells)
+{
+    for (WORD i = 0; i < rows; i = static_cast<WORD>(i + 2)) {
+        // The last of an odd count of rows is taken twice, into the same cells.
+        const WORD second = i + 1 < rows ? static_cast<WORD>(i + 1) : i;
+        const double* upper = c + static_cast<std::size_t>(i) * n;
+        const double* lower = c + static_cast<std::size_t>(second) * n;
+        __m256d a0 = _mm256_setzero_pd();
+        __m256d a1 = _mm256_setzero_pd();
+        __m256d b0 = _mm256_setzero_pd();
+        __m256d b1 = _mm256_setzero_pd();
+        for (WORD q = 0; q < count; ++q) {
+            WORD k = orbitals[q];
+            const __m256d t0 = _mm256_loadu_pd(panel[q]);
+            const __m256d t1 = _mm256_loadu_pd(panel[q] + 4);
+            const __m256d nk = _mm256_set1_pd(occupancy[k]);
+            const __m256d u = _mm256_set1_pd(upper[k]);
+            const __m256d l = _mm256_set1_pd(lower[k]);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_mul_pd(t0, u), nk));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_mul_pd(t1, u), nk));
+            b0 = _mm256_add_pd(b0, _mm256_mul_pd(_mm256_mul_pd(t0, l), nk));
+            b1 = _mm256_add_pd(b1, _mm256_mul_pd(_mm256_mul_pd(t1, l), nk));
+        }
+        double lanes[2][kPanelColumns];
+        _mm256_storeu_pd(lanes[0], a0);
+        _mm256_storeu_pd(lanes[0] + 4, a1);
+        _mm256_storeu_pd(lanes[1], b0);
+        _mm256_storeu_pd(lanes[1] + 4, b1);
+        StoreLanes(lanes[0], cells + static_cast<std::size_t>(i) * n + first, width);
+        StoreLanes(lanes[1], cells + static_cast<std::size_t>(second) * n + first, width);
+    }
+}
+
+__attribute__((target("avx512f"))) void PanelRowsAvx512(const double* c, const double* occupancy, WORD n,
+                                                       const WORD* orbitals, WORD count, const Panel& panel,
+                                                       WORD rows, WORD first, WORD width, XLOPER* cells)
+{
+    constexpr WORD kRows = 4;
+    for (WORD i = 0; i < rows; i = static_cast<WORD>(i + kRows)) {
+        // Past the last row the last is taken again, into the same cells.
+        const double* row[kRows];
+        WORD index[kRows];
+        for (WORD r = 0; r < kRows; ++r) {
+            index[r] = i + r < rows ? static_cast<WORD>(i + r) : static_cast<WORD>(rows - 1);
+            row[r] = c + static_cast<std::size_t>(index[r]) * n;
+        }
+        __m512d s0 = _mm512_setzero_pd();
+        __m512d s1 = _mm512_setzero_pd();
+        __m512d s2 = _mm512_setzero_pd();
+        __m512d s3 = _mm512_setzero_pd();
+        for (WORD q = 0; q < count; ++q) {
+            WORD k = orbitals[q];
+            const __m512d t = _mm512_loadu_pd(panel[q]);
+            const __m512d nk = _mm512_set1_pd(occupancy[k]);
+            s0 = _mm512_add_pd(s0, _mm512_mul_pd(_mm512_mul_pd(t, _mm512_set1_pd(row[0][k])), nk));
+            s1 = _mm512_add_pd(s1, _mm512_mul_pd(_mm512_mul_pd(t, _mm512_set1_pd(row[1][k])), nk));
+            s2 = _mm512_add_pd(s2, _mm512_mul_pd(_mm512_mul_pd(t, _mm512_set1_pd(row[2][k])), nk));
+            s3 = _mm512_add_pd(s3, _mm512_mul_pd(_mm512_mul_pd(t, _mm512_set1_pd(row[3][k])), nk));
+        }
+        double lanes[kRows][kPanelColumns];
+        _mm512_storeu_pd(lanes[0], s0);
+        _mm512_storeu_pd(lanes[1], s1);
+        _mm512_storeu_pd(lanes[2], s2);
+        _mm512_storeu_pd(lanes[3], s3);
+        for (WORD r = 0; r < kRows; ++r)
+            StoreLanes(lanes[r], cells + static_cast<std::size_t>(index[r]) * n + first, width);
+    }
+}
+#endif
+
+// Every cell from the panels on the vector path `path`: the rows down to
+// each panel's last column, then the cells below the diagonal from their
+// mirror images.
+void DensityPanels(const double* c, const double* occupancy, WORD n, numerics::VectorPath path,
+                   XLOPER* cells)
+{
+    WORD orbitals[kMaxOrbitals];
+    WORD count = ContributingOrbitals(c, occupancy, n, orbitals);
+    for (WORD first = 0; first < n; first = static_cast<WORD>(first + kPanelColumns)) {
+        WORD width = static_cast<WORD>(n - first < kPanelColumns ? n - first : kPanelColumns);
+        alignas(16) Panel panel;
+        for (WORD q = 0; q < count; ++q) {
+            for (WORD w = 0; w < kPanelColumns; ++w)
+                panel[q][w] = w < width ? c[static_cast<std::size_t>(first + w) * n + orbitals[q]] : 0.0;
+        }
+        const WORD rows = static_cast<WORD>(first + width);
+        switch (path) {
+#ifdef ZANTIQ_WIDE_VECTORS
+        case numerics::VectorPath::kAvx512:
+            PanelRowsAvx512(c, occupancy, n, orbitals, count, panel, rows, first, width, cells);
+            break;
+        case numerics::VectorPath::kAvx2:
+            PanelRowsAvx2(c, occupancy, n, orbitals, count, panel, rows, first, width, cells);
+            break;
+#endif
+        default:
+            PanelRows(c, occupancy, n, orbitals, count, panel, rows, first, width, cells);
+            break;
+        }
+    }
+    // Block by block, so that the cells read stay in few cache lines.
+    for (WORD top = 0; top < n; top = static_cast<WORD>(top + kPanelColumns)) {
+        const WORD bottom = static_cast<WORD>(n - top < kPanelColumns ? n : top + kPanelColumns);
+        for (WORD left = 0; left <= top; left = static_cast<WORD>(left + kPanelColumns)) {
+            for (WORD i = top; i < bottom; ++i) {
+                const WORD right = left == top ? i : static_cast<WORD>(left + kPanelColumns);
+                for (WORD j = left; j < right; ++j)
+                    cells[static_cast<std::size_t>(i) * n + j].val.num =
+                        cells[static_cast<std::size_t>(j) * n + i].val.num;
+            }
+        }
     }
 }
 
@@ -171,12 +303,7 @@ ZANTIQ_EXPORT XLOPER* MODENSITY(FP* coefficients, FP* occupancy)
     // Between the ordinary bounds a term lies from 2^-600 to 2^603, and no
     // product or sum leaves the range of doubles.
     if (numerics::AllOrdinary(c, static_cast<std::size_t>(n) * n) && numerics::AllOrdinary(occupation, n)) {
-        WORD orbitals[kMaxOrbitals];
-        WORD count = ContributingOrbitals(c, occupation, n, orbitals);
-        for (WORD first = 0; first < n; first = static_cast<WORD>(first + kPanelColumns)) {
-            WORD width = static_cast<WORD>(n - first < kPanelColumns ? n - first : kPanelColumns);
-            DensityPanel(c, occupation, n, orbitals, count, first, width, cells);
-        }
+        DensityPanels(c, occupation, n, numerics::ActiveVectorPath(), cells);
     } else {
         for (WORD i = 0; i < n; ++i) {
             for (WORD j = 0; j < n; ++j)

@@ -162,6 +162,28 @@ inline bool AllOrdinary(const double* values, std::size_t count)
     return (outside >> 63) == 0;
 }
 
+// ==== Vector paths ========================================================
+// The inner loops of MODensity and of the eigen-solver's rotations come in
+// a plain form, for any x86-64 processor (SSE2), and in AVX2 and AVX-512
+// forms chosen at run time where the processor and its system have them.
+// Every form performs the same operations on every value in the same order,
+// with no fused multiply-add (the add-in is built with -ffp-contract=off),
+// so all of them give the same bits.
+enum class VectorPath : unsigned char { kPlain, kAvx2, kAvx512 };
+// The wide forms are built where GCC's (or clang's) target attributes
+// reach x86 instructions; elsewhere only the plain one.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ZANTIQ_WIDE_VECTORS 1
+#endif
+
+// The widest path of this processor, found once.
+VectorPath WidestVectorPath();
+// The path the loops take now: the widest, unless limited.
+VectorPath ActiveVectorPath();
+// Keeps the loops at `widest` or narrower (the tests run the plain loops
+// this way on any machine); kAvx512 lifts the limit.
+void LimitVectorPath(VectorPath widest);
+
 // Cyclic Jacobi sweeps end after this many even if the last was not quiet:
 // a converging matrix needs about ten, and a few finite matrices would
 // otherwise flip their off-diagonal residue at every sweep for ever.
@@ -170,9 +192,10 @@ constexpr int kMaxJacobiSweeps = 100;
 // Eigenvalues and eigenvectors of the symmetric matrix whose upper triangle
 // (row <= column) `a` reaches, by the cyclic Jacobi method with a threshold
 // that follows the off-diagonal sum.
-//   a  in: n row pointers to the matrix; out: its upper triangle rotated,
-//      the eigenvalues unsorted on the diagonal; the lower triangle is not
-//      touched.
+//   a  in: n row pointers to the matrix, rows of n; out: its upper
+//      triangle rotated, the eigenvalues unsorted on the diagonal, and below
+//      the diagonal its mirror image (the work space of the rotations, which
+//      run along rows only).
 //   vectors  out: n row pointers to an n x n matrix: eigenvector j is row j
 //      (kept as rows so that every rotation and exchange runs along memory;
 //      the answer of DIAGONALIZE shows them as columns).

@@ -1,11 +1,14 @@
 // DIAGONALIZE and its eigen-solver: the argument checks, the hand-made
 // cases with known answers, properties on random symmetric matrices, the
-// matrices that would divide 0 by 0 or never come to rest, and every
-// allocation failing in turn.
+// solver's bits against the plain loops over the upper triangle on every
+// vector path, the matrices that would divide 0 by 0 or never come to rest,
+// and every allocation failing in turn.
 #include "numerics.h"
 #include "addin_fixture.h"
+#include "vector_paths.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace zantiq::testing {
@@ -271,6 +274,172 @@ TEST_F(DiagonalizeTest, HueckelButadieneHasTheGoldenSpectrum)
     for (unsigned j = 0; j < 4; ++j)
         EXPECT_NEAR(Number(result, 4, j), expected[j], 1e-14);
     XLAUTOFREE(result);
+}
+
+// The solver as the plain loops over the upper triangle: each rotation runs
+// down columns p and q above the diagonal, along row p and down column q
+// between them, and along rows p and q beyond q, then along the two
+// eigenvector rows.  The solver must give these bits on every path.
+namespace plain {
+
+void RotatePair(double& x, double& y, double c, double s)
+{
+    double oldX = x;
+    double oldY = y;
+    x = c * oldX - s * oldY;
+    y = s * oldX + c * oldY;
+}
+
+double OffDiagonalSum(const std::vector<double>& a, unsigned n, double amax)
+{
+    double sum = 0.0;
+    for (unsigned r = 0; r < n; ++r) {
+        for (unsigned c = r + 1; c < n; ++c)
+            sum += (a[r * n + c] / amax) * (a[r * n + c] / amax);
+    }
+    return sum;
+}
+
+struct Solution {
+    std::vector<double> upper;  // the rotated matrix, 0 below the diagonal
+    std::vector<double> vectors;
+    std::vector<double> values;
+    unsigned rotations = 0;
+};
+
+Solution Jacobi(std::vector<double> a, unsigned n)
+{
+    auto at = [&](unsigned r, unsigned c) -> double& { return a[r * n + c]; };
+    Solution out;
+    out.vectors.assign(n * n, 0.0);
+    for (unsigned i = 0; i < n; ++i)
+        out.vectors[i * n + i] = 1.0;
+    double amax = 0.0;
+    for (unsigned r = 0; r < n; ++r)
+        for (unsigned c = r; c < n; ++c)
+            amax = std::fmax(amax, std::fabs(at(r, c)));
+    int scale = 0;
+    if (n > 1 && amax >= 0x1p1000)
+        scale = 999 - std::ilogb(amax);
+    else if (n > 1 && amax > 0.0 && amax < 0x1p-900)
+        scale = -std::ilogb(amax);
+    for (unsigned r = 0; r < n; ++r)
+        for (unsigned c = r; c < n; ++c)
+            at(r, c) = std::ldexp(at(r, c), scale);
+    amax = std::ldexp(amax, scale);
+    if (n > 1 && amax > 0.0) {
+        const double divisor = 0.55 * n * (n - 1);
+        double sum = OffDiagonalSum(a, n, amax);
+        double target = sum * 2.220446049250313e-14;
+        double threshold = amax * std::sqrt(sum / divisor);
+        for (int sweep = 0; sweep < numerics::kMaxJacobiSweeps; ++sweep) {
+            bool quiet = true;
+            for (unsigned q = 1; q < n; ++q) {
+                for (unsigned p = 0; p < q; ++p) {
+                    const double apq = at(p, q);
+                    if (std::fabs(apq) <= threshold)
+                        continue;
+                    const double delta = at(q, q) - at(p, p);
+                    if (std::fabs(delta) * 2.220446049250313e-16 >= std::fabs(apq))
+                        continue;
+                    quiet = false;
+                    double c = 0.70710678118654752440;
+                    double s = c;
+                    if (std::fabs(apq) * 2.2204460492503132e-17 < std::fabs(delta)) {
+                        const double x = apq / delta;
+                        const double h = 0.25 / std::sqrt(x * x + 0.25);
+                        c = std::sqrt(h + 0.5);
+                        s = (x / c) * 2.0 * h;
+                    }
+                    const double aqq = at(q, q);
+                    for (unsigned k = 0; k <= p; ++k)
+                        RotatePair(at(k, p), at(k, q), c, s);
+                    for (unsigned r = p + 1; r < q; ++r)
+                        RotatePair(at(p, r), at(r, q), c, s);
+                    at(q, q) = c * aqq + s * apq;
+                    at(p, p) = c * at(p, p) - s * (c * apq - s * aqq);
+                    for (unsigned l = q; l < n; ++l)
+                        RotatePair(at(p, l), at(q, l), c, s);
+                    for (unsigned l = 0; l < n; ++l)
+                        RotatePair(out.vectors[p * n + l], out.vectors[q * n + l], c, s);
+                    ++out.rotations;
+                    sum -= (apq / amax) * (apq / amax);
+                    if (sum < target) {
+                        sum = OffDiagonalSum(a, n, amax);
+                        target = sum * 2.220446049250313e-14;
+                    }
+                    threshold = amax * std::sqrt(sum / divisor);
+                }
+            }
+            if (quiet)
+                break;
+        }
+    }
+    out.values.resize(n);
+    for (unsigned i = 0; i < n; ++i)
+        out.values[i] = at(i, i);
+    std::vector<double*> rows(n);
+    for (unsigned i = 0; i < n; ++i)
+        rows[i] = out.vectors.data() + i * n;
+    numerics::SortEigenPairs(rows.data(), out.values.data(), static_cast<WORD>(n));
+    out.upper.assign(n * n, 0.0);
+    for (unsigned r = 0; r < n; ++r)
+        for (unsigned c = r; c < n; ++c)
+            out.upper[r * n + c] = std::ldexp(at(r, c), -scale);
+    for (double& value : out.values)
+        value = std::ldexp(value, -scale);
+    return out;
+}
+
+}  // namespace plain
+
+// The count of entries whose bits differ.
+unsigned Differing(const double* a, const double* b, std::size_t count)
+{
+    unsigned differing = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        differing += std::memcmp(a + i, b + i, sizeof(double)) != 0;
+    return differing;
+}
+
+TEST_F(DiagonalizeTest, SolverGivesThePlainLoopsBitsOnEveryVectorPath)
+{
+    struct Case {
+        unsigned n;
+        double scale;  // of the random entries
+    };
+    const Case cases[] = {{2, 1}, {3, 1}, {5, 1}, {8, 1}, {9, 1}, {12, 1}, {17, 1}, {33, 1}, {80, 1},
+                          {20, 0x1p1010}, {20, 0x1p-1000}};
+    OnEveryVectorPath([&] {
+        std::mt19937 random(1846);
+        for (const Case& one : cases) {
+            const unsigned n = one.n;
+            SCOPED_TRACE("order " + std::to_string(n) + ", scale " + std::to_string(std::ilogb(one.scale)));
+            std::vector<double> a = RandomSymmetric(n, random);
+            for (double& x : a)
+                x *= one.scale;
+            const plain::Solution expected = plain::Jacobi(a, n);
+
+            std::vector<double> matrix = a;
+            std::vector<double> vectors(n * n);
+            std::vector<double> values(n);
+            std::vector<double*> matrixRows(n);
+            std::vector<double*> vectorRows(n);
+            for (unsigned i = 0; i < n; ++i) {
+                matrixRows[i] = matrix.data() + i * n;
+                vectorRows[i] = vectors.data() + i * n;
+            }
+            const WORD rotations = numerics::JacobiEigen(matrixRows.data(), vectorRows.data(), values.data(),
+                                                         static_cast<WORD>(n));
+            EXPECT_EQ(rotations, static_cast<WORD>(expected.rotations));
+            EXPECT_EQ(Differing(values.data(), expected.values.data(), n), 0u) << "eigenvalues";
+            EXPECT_EQ(Differing(vectors.data(), expected.vectors.data(), n * n), 0u) << "eigenvectors";
+            for (unsigned r = 0; r < n; ++r)
+                for (unsigned c = 0; c < r; ++c)
+                    matrix[r * n + c] = 0.0;
+            EXPECT_EQ(Differing(matrix.data(), expected.upper.data(), n * n), 0u) << "rotated upper triangle";
+        }
+    });
 }
 
 TEST_F(DiagonalizeTest, EveryAllocationFailureIsCleanlyRefused)

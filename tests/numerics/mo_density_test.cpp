@@ -1,9 +1,11 @@
 // MODENSITY: charges and bond orders with known answers, the order of the
-// sums to the last bit, the argument checks, the capacity, and every
+// sums to the last bit on every vector path, the argument checks, the capacity, and every
 // allocation failing in turn.
 #include "addin_fixture.h"
+#include "vector_paths.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace zantiq::testing {
@@ -49,15 +51,17 @@ TEST_F(MODensityTest, OneOrbitalAndEmptyOrbitals)
     EXPECT_EQ(Number(one, 0, 0), 8.0);
     XLAUTOFREE(one);
 
-    XLOPER* empty = Run(3, {1, -2, 3, -4, 5, -6, 7, -8, 9}, {0, 0, 0});
-    ASSERT_NE(empty, &ErrorResult);
-    for (unsigned i = 0; i < 3; ++i) {
-        for (unsigned j = 0; j < 3; ++j) {
-            EXPECT_EQ(Number(empty, i, j), 0.0);
-            EXPECT_FALSE(std::signbit(Number(empty, i, j))) << "+0, as 0.0 plus -0 gives";
+    OnEveryVectorPath([&] {
+        XLOPER* empty = Run(3, {1, -2, 3, -4, 5, -6, 7, -8, 9}, {0, 0, 0});
+        ASSERT_NE(empty, &ErrorResult);
+        for (unsigned i = 0; i < 3; ++i) {
+            for (unsigned j = 0; j < 3; ++j) {
+                EXPECT_EQ(Number(empty, i, j), 0.0);
+                EXPECT_FALSE(std::signbit(Number(empty, i, j))) << "+0, as 0.0 plus -0 gives";
+            }
         }
-    }
-    XLAUTOFREE(empty);
+        XLAUTOFREE(empty);
+    });
 }
 
 // Each cell is 0.0 plus (C[j][k] C[i][k]) N[k] for k = 0, 1, ... in turn.
@@ -70,29 +74,38 @@ double DefinedCell(const std::vector<double>& c, const std::vector<double>& occu
     return sum;
 }
 
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Orders around the panel's width and the rows taken together, on the
+// plain loops and on each wider path of the machine.
 TEST_F(MODensityTest, EveryCellIsTheSumInIncreasingOrderToTheLastBit)
 {
-    std::mt19937 random(1939);
-    std::uniform_real_distribution<double> coefficient(-1.0, 1.0);
-    std::uniform_int_distribution<int> occupation(0, 2);
-    for (unsigned n : {2u, 7u, 8u, 9u, 13u, 80u}) {
-        SCOPED_TRACE("order " + std::to_string(n));
-        std::vector<double> c(n * n);
-        for (double& x : c)
-            x = coefficient(random) * std::ldexp(1.0, occupation(random) * 20 - 20);
-        std::vector<double> occupancy(n);
-        for (double& x : occupancy)
-            x = occupation(random) * 0.7;
-        XLOPER* result = Run(static_cast<WORD>(n), c, occupancy);
-        ASSERT_NE(result, &ErrorResult);
-        unsigned differing = 0;
-        for (unsigned i = 0; i < n; ++i) {
-            for (unsigned j = 0; j < n; ++j)
-                differing += Number(result, i, j) != DefinedCell(c, occupancy, n, i, j);
+    OnEveryVectorPath([&] {
+        std::mt19937 random(1939);
+        std::uniform_real_distribution<double> coefficient(-1.0, 1.0);
+        std::uniform_int_distribution<int> occupation(0, 2);
+        for (unsigned n : {2u, 3u, 5u, 7u, 8u, 9u, 13u, 17u, 80u}) {
+            SCOPED_TRACE("order " + std::to_string(n));
+            std::vector<double> c(n * n);
+            for (double& x : c)
+                x = coefficient(random) * std::ldexp(1.0, occupation(random) * 20 - 20);
+            std::vector<double> occupancy(n);
+            for (double& x : occupancy)
+                x = occupation(random) * 0.7;
+            XLOPER* result = Run(static_cast<WORD>(n), c, occupancy);
+            ASSERT_NE(result, &ErrorResult);
+            unsigned differing = 0;
+            for (unsigned i = 0; i < n; ++i) {
+                for (unsigned j = 0; j < n; ++j)
+                    differing += !SameBits(Number(result, i, j), DefinedCell(c, occupancy, n, i, j));
+            }
+            EXPECT_EQ(differing, 0u);
+            XLAUTOFREE(result);
         }
-        EXPECT_EQ(differing, 0u);
-        XLAUTOFREE(result);
-    }
+    });
 }
 
 // An empty orbital adds nothing, also where the product of its coefficients
