@@ -5,6 +5,7 @@
 // not.  The files are read as NIST lays them out: the header names the
 // lines of the certified values and of the data.
 #include "addin_fixture.h"
+#include "nist_sets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +26,13 @@ namespace zantiq::testing {
 namespace {
 
 using bridge::ErrorResult;
-
-// A certified value and the number of significant digits it is given to.
-struct Certified {
-    double value = 0;
-    int digits = 0;
-};
+using nist::Certified;
+using nist::CertifiedOf;
+using nist::CountBefore;
+using nist::LinesOf;
+using nist::Lre;
+using nist::NumberOf;
+using nist::Tokens;
 
 struct CertifiedSet {
     std::vector<Certified> estimates;   // B0 .. B(p-1)
@@ -40,80 +42,6 @@ struct CertifiedSet {
     std::vector<double> x;
     std::vector<double> y;
 };
-
-std::vector<std::string> Tokens(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<std::string> tokens;
-    for (std::string token; in >> token;)
-        tokens.push_back(token);
-    return tokens;
-}
-
-// The number a whole token spells, or false.
-bool NumberOf(const std::string& token, double& value)
-{
-    const char* begin = token.c_str();
-    char* end = nullptr;
-    value = std::strtod(begin, &end);
-    return end != begin && *end == '\0' && std::isfinite(value);
-}
-
-// The significant digits of a number as written: the digits of its
-// mantissa without leading zeros, or, for a zero, the places written after
-// the point (0.000000000000000 is certified to 15).
-int DigitsOf(const std::string& token)
-{
-    const std::string mantissa = token.substr(0, token.find_first_of("eE"));
-    std::string digits;
-    for (char c : mantissa)
-        if (c >= '0' && c <= '9')
-            digits += c;
-    const std::size_t first = digits.find_first_not_of('0');
-    if (first != std::string::npos)
-        return static_cast<int>(digits.size() - first);
-    const std::size_t point = mantissa.find('.');
-    return point == std::string::npos ? 1 : static_cast<int>(mantissa.size() - point - 1);
-}
-
-bool CertifiedOf(const std::string& token, Certified& certified)
-{
-    certified.digits = DigitsOf(token);
-    return NumberOf(token, certified.value);
-}
-
-// The first and last line (from 1) given after `label` in the header, as
-// in "Certified Values  (lines 31 to 46)".
-bool LinesOf(const std::vector<std::string>& lines, const std::string& label, std::size_t& first,
-             std::size_t& last)
-{
-    for (const std::string& line : lines) {
-        const std::size_t at = line.find(label + " ");
-        if (at == std::string::npos)
-            continue;
-        unsigned long from = 0;
-        unsigned long to = 0;
-        const std::size_t open = line.find('(', at);
-        if (open == std::string::npos || std::sscanf(line.c_str() + open, "(lines %lu to %lu)", &from, &to) != 2)
-            return false;
-        first = from;
-        last = to;
-        return first >= 1 && first <= last && last <= lines.size();
-    }
-    return false;
-}
-
-// The count written before `word` on a header line ("36 Observations").
-std::size_t CountBefore(const std::vector<std::string>& lines, const std::string& word)
-{
-    for (const std::string& line : lines) {
-        const std::vector<std::string> tokens = Tokens(line);
-        double count = 0;
-        if (tokens.size() >= 2 && tokens[1] == word && NumberOf(tokens[0], count))
-            return static_cast<std::size_t>(count);
-    }
-    return 0;
-}
 
 // Reads one NIST file; answers what is wrong with it, or "" when it reads.
 std::string Read(const std::string& path, CertifiedSet& set)
@@ -162,20 +90,6 @@ std::string Read(const std::string& path, CertifiedSet& set)
     if (set.x.size() != CountBefore(lines, "Observations"))
         return "the points read differ from the count in the header of " + path;
     return "";
-}
-
-// The log relative error: the digits of `ours` that agree with the
-// certified value, from 0 (none) to the digits it is certified to; the
-// absolute error stands in when the certified value is 0.
-double Lre(double ours, const Certified& certified)
-{
-    const double error = certified.value == 0 ? std::fabs(ours) : std::fabs(ours - certified.value) /
-                                                                       std::fabs(certified.value);
-    if (!(error == error))
-        return 0;
-    if (error == 0)
-        return certified.digits;
-    return std::clamp(-std::log10(error), 0.0, static_cast<double>(certified.digits));
 }
 
 // A data set with the fewest digits the fit must reach on each quantity

@@ -138,7 +138,6 @@ std::string NistSetPath(std::string_view name)
 }
 
 // ==== Reading a file =====================================================
-namespace {
 
 std::vector<std::string> Tokens(const std::string& line)
 {
@@ -215,7 +214,6 @@ std::size_t CountBefore(const std::vector<std::string>& lines, const std::string
     return 0;
 }
 
-}  // namespace
 
 std::string ReadNistSet(const std::string& path, const NistModel& model, NistSet& set)
 {

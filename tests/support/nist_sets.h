@@ -52,6 +52,24 @@ const NistModel* FindNistModel(std::string_view name);
 // the index instead, the data being laid out in blocks of four points.
 inline std::vector<double> SecondPredictor;
 
+// ==== Reading NIST's files (the linear sets' reader uses them too) ========
+// The blank-separated words of a line.
+std::vector<std::string> Tokens(const std::string& line);
+// The number a whole token spells, or false.
+bool NumberOf(const std::string& token, double& value);
+// The significant digits of a number as written: the digits of its mantissa
+// without leading zeros, or, for a zero, the places after the point.
+int DigitsOf(const std::string& token);
+// A certified value and its digits from a token; false when not a number.
+bool CertifiedOf(const std::string& token, Certified& certified);
+// The first and last line (from 1) that the header gives after `label`, as
+// in "Certified Values  (lines 41 to 47)"; false when it gives none.
+bool LinesOf(const std::vector<std::string>& lines, const std::string& label, std::size_t& first,
+             std::size_t& last);
+// The count written before `word` on a header line ("14 Observations"); 0
+// when there is none.
+std::size_t CountBefore(const std::vector<std::string>& lines, const std::string& word);
+
 // The file of the set `name` in tests/data/nist-nonlinear.
 std::string NistSetPath(std::string_view name);
 
