@@ -68,7 +68,7 @@ def read_set(name):
 
 def lre(ours, certified):
     value, digits = certified
-    if not math.isfinite(ours):
+    if ours is None or not math.isfinite(ours):
         return 0.0
     error = abs(ours) if value == 0 else abs(ours - value) / abs(value)
     if error == 0:

@@ -31,6 +31,10 @@ import sys
 import tempfile
 import warnings
 
+# The reading of NIST's files and the digits of agreement, shared with the
+# linear sets' program beside this one.
+from nist_digits import digits_of, line_range, lre
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "tests", "data", "nist-nonlinear")
 TABLE = os.path.join(ROOT, "tests", "support", "nist_sets.cpp")
@@ -171,21 +175,8 @@ def compile_formula(formula):
 
 # ==== The data sets =========================================================
 
-def digits_of(token):
-    """Significant digits of a number as written (for 0, the places after the point)."""
-    mantissa = token.lower().split("e")[0]
-    digits = "".join(c for c in mantissa if c.isdigit()).lstrip("0")
-    if digits:
-        return len(digits)
-    return len(mantissa.split(".")[1]) if "." in mantissa else 1
 
 
-def line_range(lines, label):
-    for line in lines:
-        if label + " " in line and "(lines" in line:
-            words = line[line.index("(lines"):].strip("()\n ").split()
-            return int(words[1]), int(words[3])
-    raise ValueError("no line range for " + label)
 
 
 def read_set(name, log_response):
@@ -213,14 +204,6 @@ def read_set(name, log_response):
     return start1, start2, estimates, deviations, rss, x, y
 
 
-def lre(ours, certified):
-    value, digits = certified
-    if ours is None or not math.isfinite(ours):
-        return 0.0
-    error = abs(ours) if value == 0 else abs(ours - value) / abs(value)
-    if error == 0:
-        return float(digits)
-    return min(max(-math.log10(error), 0.0), float(digits))
 
 
 def digits_reached(parameters, errors, sum_of_squares, estimates, deviations, rss):
