@@ -5,7 +5,8 @@
 // bits the lower triangle's own sums would have.
 //
 // The plain loops take four points a pass over the whole triangle.  The
-// AVX2 and AVX-512 forms take the columns in blocks of four or eight, one
+// AVX2 and AVX-512 forms take the columns in blocks of four or eight (the
+// last block of AVX-512 four or fewer in AVX2 registers), one
 // register per row of a block: lane j of row i's register is the running
 // sum of entry (i, j), and for each point in turn it adds z_k[j] (the
 // point's row of Z, loaded) times z_k[i] (broadcast).  A group of up to six
@@ -152,26 +153,39 @@ constexpr GroupSums kAvx512Groups[2][kAvx512GroupSums + 1] = {
      GroupAvx512<8, true>},
 };
 
-// The upper triangle (and the lanes left of the diagonal in each block) and
-// b, block by block of BlockWidth columns.  A block's rows 0 .. its last
-// column, then b, are shared out in order among as few groups of at most
-// MaxSums sums as will hold them, as evenly as they go.
-template <std::size_t BlockWidth, int MaxSums>
-void WideSums(const GroupSums (&groups)[2][MaxSums + 1], const double* design, const double* y, std::size_t n,
-              std::size_t terms, double* normal, double* rhs)
+// The sums of one block of `width` columns from `first` on: its rows 0 ..
+// its last column, then b, shared out in order among as few groups of at
+// most MaxSums sums as will hold them, as evenly as they go.
+template <int MaxSums>
+void BlockSums(const GroupSums (&groups)[2][MaxSums + 1], const double* design, const double* y, std::size_t n,
+               std::size_t terms, std::size_t first, std::size_t width, double* normal, double* rhs)
 {
-    for (std::size_t first = 0; first < terms; first += BlockWidth) {
-        const std::size_t width = std::min(BlockWidth, terms - first);
-        const std::size_t sums = first + width + 1;
-        const std::size_t count = (sums + MaxSums - 1) / MaxSums;
-        std::size_t row = 0;
-        for (std::size_t g = 1; g <= count; ++g) {
-            const bool withY = g == count;
-            const std::size_t end = withY ? sums - 1 : g * sums / count;
-            groups[withY ? 1 : 0][end - row](design, y, n, terms, first, width, row, normal, rhs);
-            row = end;
-        }
+    const std::size_t sums = first + width + 1;
+    const std::size_t count = (sums + MaxSums - 1) / MaxSums;
+    std::size_t row = 0;
+    for (std::size_t g = 1; g <= count; ++g) {
+        const bool withY = g == count;
+        const std::size_t end = withY ? sums - 1 : g * sums / count;
+        groups[withY ? 1 : 0][end - row](design, y, n, terms, first, width, row, normal, rhs);
+        row = end;
     }
+}
+
+// The upper triangle (and the lanes left of the diagonal in each block) and
+// b: in blocks of four columns in AVX2 registers; in AVX-512 in blocks of
+// eight, the last one of four or fewer columns in AVX2 registers, which
+// cost half as much.
+void WideSums(VectorPath path, const double* design, const double* y, std::size_t n, std::size_t terms,
+              double* normal, double* rhs)
+{
+    std::size_t first = 0;
+    if (path == VectorPath::kAvx512) {
+        for (; first + 4 < terms; first += 8)
+            BlockSums<kAvx512GroupSums>(kAvx512Groups, design, y, n, terms, first, std::min<std::size_t>(8, terms - first), normal,
+                      rhs);
+    }
+    for (; first < terms; first += 4)
+        BlockSums<kAvx2GroupSums>(kAvx2Groups, design, y, n, terms, first, std::min<std::size_t>(4, terms - first), normal, rhs);
 }
 #endif
 
@@ -183,10 +197,8 @@ void FormNormalEquations(const double* design, const double* y, std::size_t n, s
     switch (ActiveVectorPath()) {
 #ifdef ZANTIQ_WIDE_VECTORS
     case VectorPath::kAvx512:
-        WideSums<8, kAvx512GroupSums>(kAvx512Groups, design, y, n, terms, normal, rhs);
-        break;
     case VectorPath::kAvx2:
-        WideSums<4, kAvx2GroupSums>(kAvx2Groups, design, y, n, terms, normal, rhs);
+        WideSums(ActiveVectorPath(), design, y, n, terms, normal, rhs);
         break;
 #endif
     default:
