@@ -1,6 +1,6 @@
 // POLYCURVEFIT, CUBICSPLINES, CALCSPLINE and MODENSITY at their largest
 // inputs: 2184 points of order 10, 1639 knots, 6552 x values, 80 orbitals
-// (MODENSITY on each vector path).
+// (POLYCURVEFIT and MODENSITY on each vector path).
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -31,9 +31,15 @@ void BM_PolyCurveFit(benchmark::State& state)
         x.values()[i] = -1.0 + 2.0 * i / (kPoints - 1);
         y.values()[i] = std::cos(3 * x.values()[i]);
     }
+    VectorPathRun path(state.range(0));
+    if (!path.available) {
+        state.SkipWithError("no such vector path on this processor");
+        return;
+    }
     Measure(state, [&] { return POLYCURVEFIT(x.get(), y.get(), 10); });
 }
-BENCHMARK(BM_PolyCurveFit)->Unit(benchmark::kMicrosecond);
+// On the plain loops (path 0), AVX2 (1) and AVX-512 (2).
+BENCHMARK(BM_PolyCurveFit)->ArgName("path")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // 1639 increasing knots, 0 to 100, with a sine through them.
 void Knots(FpBlock& x, FpBlock& y)

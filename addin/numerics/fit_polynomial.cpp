@@ -14,27 +14,40 @@ namespace zantiq::numerics {
 
 namespace {
 
-// powers (n x order): entry (i, k) = x_i^(k+1), by repeated multiplication.
-void BuildPowerTable(const double* x, std::size_t n, std::size_t order, double* powers)
-{
-    if (order == 0)
-        return;
-    for (std::size_t i = 0; i < n; ++i) {
-        double* row = powers + i * order;
-        row[0] = x[i];
-        for (std::size_t k = 1; k < order; ++k)
-            row[k] = row[k - 1] * x[i];
-    }
-}
-
-// design (n x (order + 1)): row i = 1 followed by row i of the power table.
-void BuildDesignMatrix(const double* powers, std::size_t n, std::size_t order, double* design)
+// design (n x (order + 1)): row i = 1, x_i, x_i^2, .., each power the one
+// before times x_i (1 times x_i is x_i exactly), written straight into the
+// row.  Four points at a time, so that four chains of products run side by
+// side instead of each waiting on its last multiply.
+void BuildDesignMatrix(const double* x, std::size_t n, std::size_t order, double* design)
 {
     const std::size_t terms = order + 1;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        double* row0 = design + i * terms;
+        double* row1 = row0 + terms;
+        double* row2 = row1 + terms;
+        double* row3 = row2 + terms;
+        double p0 = 1.0, p1 = 1.0, p2 = 1.0, p3 = 1.0;
+        row0[0] = row1[0] = row2[0] = row3[0] = 1.0;
+        for (std::size_t k = 1; k < terms; ++k) {
+            p0 *= x[i];
+            p1 *= x[i + 1];
+            p2 *= x[i + 2];
+            p3 *= x[i + 3];
+            row0[k] = p0;
+            row1[k] = p1;
+            row2[k] = p2;
+            row3[k] = p3;
+        }
+    }
+    for (; i < n; ++i) {
         double* row = design + i * terms;
-        row[0] = 1.0;
-        std::copy(powers + i * order, powers + i * order + order, row + 1);
+        double power = 1.0;
+        row[0] = power;
+        for (std::size_t k = 1; k < terms; ++k) {
+            power *= x[i];
+            row[k] = power;
+        }
     }
 }
 
@@ -94,8 +107,7 @@ FitStatus FitPolynomial(const double* x, const double* y, WORD n, WORD order, Po
 
     const std::size_t points = n;
     const std::size_t terms = static_cast<std::size_t>(order) + 1;
-    auto* powers = static_cast<double*>(AllocBlock(points * order * sizeof(double)));
-    auto* design = powers ? static_cast<double*>(AllocBlock(points * terms * sizeof(double))) : nullptr;
+    auto* design = static_cast<double*>(AllocBlock(points * terms * sizeof(double)));
     auto* inverse = design ? static_cast<double*>(AllocBlock(terms * terms * sizeof(double))) : nullptr;
     auto* normal = inverse ? static_cast<double*>(AllocBlock(terms * terms * sizeof(double))) : nullptr;
     auto* rhs = normal ? static_cast<double*>(AllocBlock(terms * sizeof(double))) : nullptr;
@@ -112,8 +124,7 @@ FitStatus FitPolynomial(const double* x, const double* y, WORD n, WORD order, Po
 
     FitStatus status = kFitNoMemory;
     if (rhs != nullptr && (scale == 0 || scaledY != nullptr)) {
-        BuildPowerTable(x, points, order, powers);
-        BuildDesignMatrix(powers, points, order, design);
+        BuildDesignMatrix(x, points, order, design);
         FormNormalEquations(design, fitY, points, terms, normal, rhs);
         // Powers of large x overflow here first, of small x underflow; the
         // elimination would make finite nonsense of either.
@@ -140,7 +151,6 @@ FitStatus FitPolynomial(const double* x, const double* y, WORD n, WORD order, Po
     FreeBlock(normal);
     FreeBlock(inverse);
     FreeBlock(design);
-    FreeBlock(powers);
     return status;
 }
 

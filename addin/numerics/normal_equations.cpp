@@ -3,14 +3,34 @@
 // summed; each of its products z_k[i] z_k[j] is the product z_k[j] z_k[i]
 // of its mirror entry, added in the same order, so the mirror copy has the
 // bits the lower triangle's own sums would have.
+//
+// The plain loops take four points a pass over the whole triangle.  The
+// AVX2 and AVX-512 forms take the columns in blocks of four or eight (the
+// last block of AVX-512 four or fewer in AVX2 registers), one
+// register per row of a block: lane j of row i's register is the running
+// sum of entry (i, j), and for each point in turn it adds z_k[j] (the
+// point's row of Z, loaded) times z_k[i] (broadcast).  A group of up to six
+// or eight rows runs through all the points with its sums in registers, the
+// right side b as one more row (z_k[j] times y_k).  A lane never holds two
+// parts of one sum, so every entry is the same sum in the same order.  A
+// block's rows reach down to its last column; their lanes left of the
+// diagonal hold the mirror entries' sums (the same products in the same
+// order), which the mirror copy writes again with the same bits.
 #include "numerics.h"
 
 #include <algorithm>
 
+#ifdef ZANTIQ_WIDE_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace zantiq::numerics {
 
-void FormNormalEquations(const double* design, const double* y, std::size_t n, std::size_t terms, double* normal,
-                         double* rhs)
+namespace {
+
+// The upper triangle and b in the plain loops.
+void PlainSums(const double* design, const double* y, std::size_t n, std::size_t terms, double* normal,
+               double* rhs)
 {
     std::fill(normal, normal + terms * terms, 0.0);
     std::fill(rhs, rhs + terms, 0.0);
@@ -42,6 +62,148 @@ void FormNormalEquations(const double* design, const double* y, std::size_t n, s
                 ni[j] += zk[j] * c;
             rhs[i] += c * y[k];
         }
+    }
+}
+
+#ifdef ZANTIQ_WIDE_VECTORS
+// One group of a column block: the sums of columns first .. first + width - 1
+// for the `Rows` rows from `row` on, and for b when WithY.  The lanes past
+// the block's width are neither read nor written.
+template <int Rows, bool WithY>
+__attribute__((target("avx2"))) void GroupAvx2(const double* design, const double* y, std::size_t n,
+                                               std::size_t terms, std::size_t first, std::size_t width,
+                                               std::size_t row, double* normal, double* rhs)
+{
+    constexpr int kSums = Rows + (WithY ? 1 : 0);
+    const __m256i lanes =
+        _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(width)), _mm256_setr_epi64x(0, 1, 2, 3));
+    __m256d sums[kSums];
+#pragma GCC unroll 8
+    for (int r = 0; r < kSums; ++r)
+        sums[r] = _mm256_setzero_pd();
+    const double* zk = design + first;
+    const double* ck = design + row;
+    for (std::size_t k = 0; k < n; ++k, zk += terms, ck += terms) {
+        const __m256d z = _mm256_maskload_pd(zk, lanes);
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r)
+            sums[r] = _mm256_add_pd(sums[r], _mm256_mul_pd(z, _mm256_set1_pd(ck[r])));
+        if constexpr (WithY)
+            sums[Rows] = _mm256_add_pd(sums[Rows], _mm256_mul_pd(z, _mm256_set1_pd(y[k])));
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r)
+        _mm256_maskstore_pd(normal + (row + r) * terms + first, lanes, sums[r]);
+    if constexpr (WithY)
+        _mm256_maskstore_pd(rhs + first, lanes, sums[Rows]);
+}
+
+template <int Rows, bool WithY>
+__attribute__((target("avx512f"))) void GroupAvx512(const double* design, const double* y, std::size_t n,
+                                                   std::size_t terms, std::size_t first, std::size_t width,
+                                                   std::size_t row, double* normal, double* rhs)
+{
+    constexpr int kSums = Rows + (WithY ? 1 : 0);
+    const auto lanes = static_cast<__mmask8>((1u << width) - 1);
+    __m512d sums[kSums];
+#pragma GCC unroll 8
+    for (int r = 0; r < kSums; ++r)
+        sums[r] = _mm512_setzero_pd();
+    const double* zk = design + first;
+    const double* ck = design + row;
+    for (std::size_t k = 0; k < n; ++k, zk += terms, ck += terms) {
+        const __m512d z = _mm512_maskz_loadu_pd(lanes, zk);
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r)
+            sums[r] = _mm512_add_pd(sums[r], _mm512_mul_pd(z, _mm512_set1_pd(ck[r])));
+        if constexpr (WithY)
+            sums[Rows] = _mm512_add_pd(sums[Rows], _mm512_mul_pd(z, _mm512_set1_pd(y[k])));
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r)
+        _mm512_mask_storeu_pd(normal + (row + r) * terms + first, lanes, sums[r]);
+    if constexpr (WithY)
+        _mm512_mask_storeu_pd(rhs + first, lanes, sums[Rows]);
+}
+
+// A group's instance, by whether it sums b and by its count of rows (a
+// group without b has at least one).
+using GroupSums = void (*)(const double* design, const double* y, std::size_t n, std::size_t terms,
+                           std::size_t first, std::size_t width, std::size_t row, double* normal, double* rhs);
+
+// At most six sums a group in AVX2's sixteen registers, eight in AVX-512's
+// thirty-two: enough to keep the adders busy while each sum waits on its
+// last add.
+constexpr int kAvx2GroupSums = 6;
+constexpr int kAvx512GroupSums = 8;
+
+constexpr GroupSums kAvx2Groups[2][kAvx2GroupSums + 1] = {
+    {nullptr, GroupAvx2<1, false>, GroupAvx2<2, false>, GroupAvx2<3, false>, GroupAvx2<4, false>,
+     GroupAvx2<5, false>, GroupAvx2<6, false>},
+    {GroupAvx2<0, true>, GroupAvx2<1, true>, GroupAvx2<2, true>, GroupAvx2<3, true>, GroupAvx2<4, true>,
+     GroupAvx2<5, true>, GroupAvx2<6, true>},
+};
+
+constexpr GroupSums kAvx512Groups[2][kAvx512GroupSums + 1] = {
+    {nullptr, GroupAvx512<1, false>, GroupAvx512<2, false>, GroupAvx512<3, false>,
+     GroupAvx512<4, false>, GroupAvx512<5, false>, GroupAvx512<6, false>, GroupAvx512<7, false>,
+     GroupAvx512<8, false>},
+    {GroupAvx512<0, true>, GroupAvx512<1, true>, GroupAvx512<2, true>, GroupAvx512<3, true>,
+     GroupAvx512<4, true>, GroupAvx512<5, true>, GroupAvx512<6, true>, GroupAvx512<7, true>,
+     GroupAvx512<8, true>},
+};
+
+// The sums of one block of `width` columns from `first` on: its rows 0 ..
+// its last column, then b, shared out in order among as few groups of at
+// most MaxSums sums as will hold them, as evenly as they go.
+template <int MaxSums>
+void BlockSums(const GroupSums (&groups)[2][MaxSums + 1], const double* design, const double* y, std::size_t n,
+               std::size_t terms, std::size_t first, std::size_t width, double* normal, double* rhs)
+{
+    const std::size_t sums = first + width + 1;
+    const std::size_t count = (sums + MaxSums - 1) / MaxSums;
+    std::size_t row = 0;
+    for (std::size_t g = 1; g <= count; ++g) {
+        const bool withY = g == count;
+        const std::size_t end = withY ? sums - 1 : g * sums / count;
+        groups[withY ? 1 : 0][end - row](design, y, n, terms, first, width, row, normal, rhs);
+        row = end;
+    }
+}
+
+// The upper triangle (and the lanes left of the diagonal in each block) and
+// b: in blocks of four columns in AVX2 registers; in AVX-512 in blocks of
+// eight, the last one of four or fewer columns in AVX2 registers, which
+// cost half as much.
+void WideSums(VectorPath path, const double* design, const double* y, std::size_t n, std::size_t terms,
+              double* normal, double* rhs)
+{
+    std::size_t first = 0;
+    if (path == VectorPath::kAvx512) {
+        for (; first + 4 < terms; first += 8)
+            BlockSums<kAvx512GroupSums>(kAvx512Groups, design, y, n, terms, first, std::min<std::size_t>(8, terms - first), normal,
+                      rhs);
+    }
+    for (; first < terms; first += 4)
+        BlockSums<kAvx2GroupSums>(kAvx2Groups, design, y, n, terms, first, std::min<std::size_t>(4, terms - first), normal, rhs);
+}
+#endif
+
+}  // namespace
+
+void FormNormalEquations(const double* design, const double* y, std::size_t n, std::size_t terms, double* normal,
+                         double* rhs)
+{
+    switch (ActiveVectorPath()) {
+#ifdef ZANTIQ_WIDE_VECTORS
+    case VectorPath::kAvx512:
+    case VectorPath::kAvx2:
+        WideSums(ActiveVectorPath(), design, y, n, terms, normal, rhs);
+        break;
+#endif
+    default:
+        PlainSums(design, y, n, terms, normal, rhs);
+        break;
     }
     for (std::size_t i = 0; i < terms; ++i) {
         for (std::size_t j = i + 1; j < terms; ++j)

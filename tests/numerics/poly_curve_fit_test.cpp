@@ -5,6 +5,7 @@
 // overflow, and every allocation failing in turn.
 #include "numerics.h"
 #include "addin_fixture.h"
+#include "vector_paths.h"
 
 #include <bit>
 #include <cmath>
@@ -352,19 +353,22 @@ TEST_F(PolyCurveFitTest, AnswersBeyondTheCapacityAreRefusedBeforeAllocating)
 // ==== Determinant and singularity indicator ===============================
 
 // The normal equations, summed on the upper triangle and mirrored, to the
-// bit the plain loops over every entry: from 0.0, one point after another.
-// Point counts on both sides of the groups of four, up to order 11.
+// bit the plain loops over every entry: from 0.0, one point after another,
+// on every vector path.  Point counts on both sides of the groups of four,
+// orders up to 19 (column blocks of four and eight, full and cut short);
+// every fifth x is -0 (the first of all), so that signed zeros are added
+// too, and a single point's sums of -0 are +0.
 TEST_F(PolyCurveFitTest, NormalEquationsAreThePlainSumsToTheBit)
 {
     std::mt19937 random(31);
     std::uniform_real_distribution<double> value(-2.0, 2.0);
-    for (std::size_t terms = 1; terms <= 12; ++terms) {
+    for (std::size_t terms = 1; terms <= 20; ++terms) {
         for (std::size_t n : {1u, 3u, 4u, 5u, 8u, 11u, 37u}) {
             SCOPED_TRACE(std::to_string(terms) + " terms, " + std::to_string(n) + " points");
             std::vector<double> design(n * terms);
             std::vector<double> y(n);
             for (std::size_t k = 0; k < n; ++k) {
-                const double x = value(random);
+                const double x = k % 5 == 0 ? -0.0 : value(random);
                 double power = 1.0;
                 for (std::size_t j = 0; j < terms; ++j, power *= x)
                     design[k * terms + j] = power;
@@ -380,14 +384,17 @@ TEST_F(PolyCurveFitTest, NormalEquationsAreThePlainSumsToTheBit)
                     plainRhs[i] += z[i] * y[k];
                 }
             }
-            std::vector<double> normal(terms * terms, -1.0);
-            std::vector<double> rhs(terms, -1.0);
-            numerics::FormNormalEquations(design.data(), y.data(), n, terms, normal.data(), rhs.data());
-            for (std::size_t e = 0; e < terms * terms; ++e)
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(normal[e]), std::bit_cast<std::uint64_t>(plainNormal[e]))
-                    << "entry (" << e / terms << ", " << e % terms << ")";
-            for (std::size_t i = 0; i < terms; ++i)
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(rhs[i]), std::bit_cast<std::uint64_t>(plainRhs[i])) << "b " << i;
+            OnEveryVectorPath([&] {
+                std::vector<double> normal(terms * terms, -1.0);
+                std::vector<double> rhs(terms, -1.0);
+                numerics::FormNormalEquations(design.data(), y.data(), n, terms, normal.data(), rhs.data());
+                for (std::size_t e = 0; e < terms * terms; ++e)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(normal[e]), std::bit_cast<std::uint64_t>(plainNormal[e]))
+                        << "entry (" << e / terms << ", " << e % terms << ")";
+                for (std::size_t i = 0; i < terms; ++i)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(rhs[i]), std::bit_cast<std::uint64_t>(plainRhs[i]))
+                        << "b " << i;
+            });
         }
     }
 }
