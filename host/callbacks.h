@@ -44,33 +44,48 @@ inline double NumberOf(const XLOPER& value)
     return BaseType(value) == xltypeInt ? static_cast<double>(value.val.w) : value.val.num;
 }
 
-// Answers that hold no host memory: an error value, a number, a boolean.
-// A null result record takes nothing.
+// Answers that hold no host memory: an error value, a number, a boolean,
+// as records, or written into a result record (a null one takes nothing).
+inline XLOPER ErrorValue(WORD code)
+{
+    XLOPER value{};
+    value.xltype = xltypeErr;
+    value.val.err = code;
+    return value;
+}
+
+inline XLOPER NumberValue(double number)
+{
+    XLOPER value{};
+    value.xltype = xltypeNum;
+    value.val.num = number;
+    return value;
+}
+
+inline XLOPER BooleanValue(bool flag)
+{
+    XLOPER value{};
+    value.xltype = xltypeBool;
+    value.val.xbool = flag ? 1 : 0;
+    return value;
+}
+
 inline void SetError(XLOPER* result, WORD code)
 {
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeErr;
-    result->val.err = code;
+    if (result != nullptr)
+        *result = ErrorValue(code);
 }
 
 inline void SetNumber(XLOPER* result, double number)
 {
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeNum;
-    result->val.num = number;
+    if (result != nullptr)
+        *result = NumberValue(number);
 }
 
 inline void SetBoolean(XLOPER* result, bool flag)
 {
-    if (result == nullptr)
-        return;
-    *result = XLOPER{};
-    result->xltype = xltypeBool;
-    result->val.xbool = flag ? 1 : 0;
+    if (result != nullptr)
+        *result = BooleanValue(flag);
 }
 
 // Conversions of xlCoerce (callbacks_coerce.cpp), also used where another

@@ -71,30 +71,6 @@ std::optional<int> MacroType(const std::string& text)
     return std::nullopt;
 }
 
-XLOPER NumberValue(double number)
-{
-    XLOPER value{};
-    value.xltype = xltypeNum;
-    value.val.num = number;
-    return value;
-}
-
-XLOPER ErrorValue(WORD code)
-{
-    XLOPER value{};
-    value.xltype = xltypeErr;
-    value.val.err = code;
-    return value;
-}
-
-XLOPER BooleanValue(bool flag)
-{
-    XLOPER value{};
-    value.xltype = xltypeBool;
-    value.val.xbool = flag ? 1 : 0;
-    return value;
-}
-
 }  // namespace
 
 bool Host::NamesLoadedModule(std::string_view module) const
