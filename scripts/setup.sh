@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Zantiq needs, when
 # they are missing: the compiler, CMake, GoogleTest, Google Benchmark
-# and muparser (the host's formula macros).
+# and muparser (the host's formula macros), and any further PACKAGEs given.
+#   scripts/setup.sh [PACKAGE...]
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libmuparser-dev)
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libmuparser-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
