@@ -32,6 +32,7 @@ using nist::CountBefore;
 using nist::LinesOf;
 using nist::Lre;
 using nist::NumberOf;
+using nist::ReadLines;
 using nist::Tokens;
 
 struct CertifiedSet {
@@ -46,12 +47,9 @@ struct CertifiedSet {
 // Reads one NIST file; answers what is wrong with it, or "" when it reads.
 std::string Read(const std::string& path, CertifiedSet& set)
 {
-    std::ifstream file(path);
-    if (!file)
-        return "cannot open " + path;
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
+    if (!ReadLines(path, lines))
+        return "cannot open " + path;
 
     std::size_t certifiedFirst = 0, certifiedLast = 0, dataFirst = 0, dataLast = 0;
     if (!LinesOf(lines, "Certified Values", certifiedFirst, certifiedLast) ||

@@ -139,6 +139,16 @@ std::string NistSetPath(std::string_view name)
 
 // ==== Reading a file =====================================================
 
+bool ReadLines(const std::string& path, std::vector<std::string>& lines)
+{
+    std::ifstream file(path);
+    if (!file)
+        return false;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return true;
+}
+
 std::vector<std::string> Tokens(const std::string& line)
 {
     std::istringstream in(line);
@@ -214,15 +224,11 @@ std::size_t CountBefore(const std::vector<std::string>& lines, const std::string
     return 0;
 }
 
-
 std::string ReadNistSet(const std::string& path, const NistModel& model, NistSet& set)
 {
-    std::ifstream file(path);
-    if (!file)
-        return "cannot open " + path;
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
+    if (!ReadLines(path, lines))
+        return "cannot open " + path;
 
     std::size_t startFirst = 0, startLast = 0, certifiedFirst = 0, certifiedLast = 0, dataFirst = 0, dataLast = 0;
     if (!LinesOf(lines, "Starting Values", startFirst, startLast) ||

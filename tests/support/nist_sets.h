@@ -53,6 +53,8 @@ const NistModel* FindNistModel(std::string_view name);
 inline std::vector<double> SecondPredictor;
 
 // ==== Reading NIST's files (the linear sets' reader uses them too) ========
+// The lines of the file at `path`; false when it cannot be opened.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines);
 // The blank-separated words of a line.
 std::vector<std::string> Tokens(const std::string& line);
 // The number a whole token spells, or false.
