@@ -8,7 +8,9 @@
 // While it runs, the rows below the diagonal hold the mirror image of the
 // upper triangle, so that a rotation of the pair (p, q) runs along rows p
 // and q only, in vector registers as wide as the processor has, and then
-// copies them into columns p and q.  Every entry gets the operations of the
+// copies row p into column p.  Column q is copied from row q only once the
+// pairs of q are done: until then row q alone holds it, and the rotations
+// of those pairs read it there.  Every entry gets the operations of the
 // plain loops over the upper triangle (down columns p and q above row p,
 // along row p and down column q between p and q, along rows p and q beyond
 // q), in their order, so every path gives their bits.
@@ -101,10 +103,10 @@ void RotateRows(double* __restrict x, double* __restrict y, WORD n, double c, do
 }
 
 // Rows p and q of the matrix rotated as two eigenvectors are, each new
-// value also stored into column p or q of row l, its mirror image.  The
-// entries (p, p), (p, q), (q, p) and (q, q) come out as no use; the caller
-// sets them.  The mirror's values are stored from the registers that hold
-// them: loaded back from the rows just written, they would wait on the
+// value of row p also stored into column p of row l, its mirror image.
+// The entries (p, p), (p, q), (q, p) and (q, q) come out as no use; the
+// caller sets them.  The mirror's values are stored from the registers that
+// hold them: loaded back from the row just written, they would wait on the
 // stores.
 void RotateMatrixRows(double** a, WORD n, WORD p, WORD q, double c, double s)
 {
@@ -117,9 +119,7 @@ void RotateMatrixRows(double** a, WORD n, WORD p, WORD q, double c, double s)
         const double newY = s * x + c * y;
         rowP[l] = newX;
         rowQ[l] = newY;
-        double* row = a[l];
-        row[p] = newX;
-        row[q] = newY;
+        a[l][p] = newX;
     }
 }
 
@@ -158,9 +158,7 @@ __attribute__((target("avx2"))) void RotateMatrixRowsAvx2(double** a, WORD n, WO
         _mm256_storeu_pd(rowP + l, newX);
         _mm256_storeu_pd(rowQ + l, newY);
         for (WORD lane = 0; lane < 4; ++lane) {
-            double* row = a[l + lane];
-            row[p] = newX[lane];
-            row[q] = newY[lane];
+            a[l + lane][p] = newX[lane];
         }
     }
     for (; l < n; ++l) {
@@ -171,7 +169,6 @@ __attribute__((target("avx2"))) void RotateMatrixRowsAvx2(double** a, WORD n, WO
         rowP[l] = newX;
         rowQ[l] = newY;
         a[l][p] = newX;
-        a[l][q] = newY;
     }
 }
 
@@ -213,9 +210,7 @@ __attribute__((target("avx512f"))) void RotateMatrixRowsAvx512(double** a, WORD 
         _mm512_storeu_pd(rowP + l, newX);
         _mm512_storeu_pd(rowQ + l, newY);
         for (WORD lane = 0; lane < 8; ++lane) {
-            double* row = a[l + lane];
-            row[p] = newX[lane];
-            row[q] = newY[lane];
+            a[l + lane][p] = newX[lane];
         }
     }
     for (; l < n; ++l) {
@@ -226,7 +221,6 @@ __attribute__((target("avx512f"))) void RotateMatrixRowsAvx512(double** a, WORD 
         rowP[l] = newX;
         rowQ[l] = newY;
         a[l][p] = newX;
-        a[l][q] = newY;
     }
 }
 #endif
@@ -265,9 +259,18 @@ void RotateMatrixRowsOn(VectorPath path, double** a, WORD n, WORD p, WORD q, dou
     }
 }
 
+// Column q of every row copied from row q, which holds it while the pairs
+// of q are rotated.
+void CopyRowIntoColumn(double** a, WORD n, WORD q)
+{
+    const double* rowQ = a[q];
+    for (WORD l = 0; l < n; ++l)
+        a[l][q] = rowQ[l];
+}
+
 // Applies the rotation of the pair (p, q) to the matrix, its upper triangle
-// and the mirror image below, and to the eigenvectors p and q, rows of
-// `vectors`; `apq` is a[p][q] before it.
+// and the mirror image below (column q left to CopyRowIntoColumn), and to
+// the eigenvectors p and q, rows of `vectors`; `apq` is a[p][q] before it.
 void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, double s, double apq,
             VectorPath path)
 {
@@ -331,7 +334,8 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
             bool quiet = true;
             for (WORD q = 1; q < n; ++q) {
                 for (WORD p = 0; p < q; ++p) {
-                    double apq = a[p][q];
+                    // Row q holds column q until the pairs of q are done.
+                    double apq = a[q][p];
                     if (std::fabs(apq) <= threshold)
                         continue;
                     double delta = a[q][q] - a[p][p];
@@ -357,11 +361,13 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
                     double scaled = apq / amax;
                     sum -= scaled * scaled;
                     if (sum < target) {
+                        CopyRowIntoColumn(a, n, q);
                         sum = ScaledOffDiagonalSum(a, n, amax);
                         target = sum * kHundredEpsilon;
                     }
                     threshold = amax * std::sqrt(sum / divisor);
                 }
+                CopyRowIntoColumn(a, n, q);
             }
             if (quiet)
                 break;
