@@ -174,10 +174,13 @@ XLOPER* NewResultArray(WORD rows, WORD columns, WORD type);
 
 // The same block with cell i the number values[i], rows x columns values
 // row after row, each cell written once: its number and its type, the
-// bytes behind them not at all.  None after message 0.
+// bytes behind them not at all.  It comes finished: a value that is not
+// finite is #NUM! in its cell, as FinishResult makes it.  None after
+// message 0.
 XLOPER* NewNumberArray(WORD rows, WORD columns, const double* values);
 
-// The last step of every worksheet function's answer: each number cell
+// The last step of every worksheet function's answer made with
+// NewResultArray (NewNumberArray's come finished): each number cell
 // whose value is not finite (an infinity or a NaN, which no cell of the
 // host can hold) becomes the error #NUM!, the host's own answer for a
 // number out of its range.  Other cells, and anything that is not an

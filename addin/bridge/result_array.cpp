@@ -46,6 +46,29 @@ XLOPER* NewArrayBlock(WORD rows, WORD columns)
     return header;
 }
 
+// Bit 63 set when the value's bits, taken as a magnitude, reach an
+// infinity's: an infinity or a NaN.  Or-ed over many values, it tells
+// without a branch whether any is not finite; almost no answer has one.
+inline std::uint64_t NotFiniteBit(double value)
+{
+    constexpr std::uint64_t kInfinityBits = std::uint64_t{0x7ff} << 52;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return kInfinityBits - 1 - (bits & 0x7fffffffffffffffu);
+}
+
+// Every number cell whose value is not finite becomes #NUM!.
+void MarkNotFinite(XLOPER* cell, std::size_t cells)
+{
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (cell[i].xltype == xltypeNum && !std::isfinite(cell[i].val.num)) {
+            cell[i].val.num = 0.0;
+            cell[i].xltype = xltypeErr;
+            cell[i].val.err = xlerrNum;
+        }
+    }
+}
+
 }  // namespace
 
 XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
@@ -75,10 +98,16 @@ XLOPER* NewNumberArray(WORD rows, WORD columns, const double* values)
     // pending stores.
     XLOPER* cell = header + 1;
     const std::size_t cells = static_cast<std::size_t>(rows) * columns;
+    std::uint64_t notFinite = 0;
     for (std::size_t i = 0; i < cells; ++i) {
         cell[i].val.num = values[i];
         cell[i].xltype = xltypeNum;
+        notFinite |= NotFiniteBit(values[i]);
     }
+    // Finished as FinishResult would finish it, from the values just
+    // written rather than from a second pass over the cells.
+    if ((notFinite >> 63) != 0)
+        MarkNotFinite(cell, cells);
     return header;
 }
 
@@ -88,25 +117,11 @@ XLOPER* FinishResult(XLOPER* result)
         return result;
     XLOPER* cell = result->val.array.lparray;
     const std::size_t cells = static_cast<std::size_t>(result->val.array.rows) * result->val.array.columns;
-    // First, without a branch, whether any cell's value bits, taken as a
-    // magnitude, reach an infinity's (bit 63 of the difference then set);
-    // almost every answer has none.
-    constexpr std::uint64_t kInfinityBits = std::uint64_t{0x7ff} << 52;
-    std::uint64_t candidates = 0;
-    for (std::size_t i = 0; i < cells; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &cell[i].val.num, sizeof bits);
-        candidates |= kInfinityBits - 1 - (bits & 0x7fffffffffffffffu);
-    }
-    if ((candidates >> 63) == 0)
-        return result;
-    for (std::size_t i = 0; i < cells; ++i) {
-        if (cell[i].xltype == xltypeNum && !std::isfinite(cell[i].val.num)) {
-            cell[i].val.num = 0.0;
-            cell[i].xltype = xltypeErr;
-            cell[i].val.err = xlerrNum;
-        }
-    }
+    std::uint64_t notFinite = 0;
+    for (std::size_t i = 0; i < cells; ++i)
+        notFinite |= NotFiniteBit(cell[i].val.num);
+    if ((notFinite >> 63) != 0)
+        MarkNotFinite(cell, cells);
     return result;
 }
 

@@ -67,5 +67,5 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
             result = array;
     }
     FreeBlock(coefficients);
-    return FinishResult(result);
+    return result;
 }

@@ -41,5 +41,5 @@ ZANTIQ_EXPORT XLOPER* SMOOTHSG(FP* data, WORD smoothNum, WORD derivNum)
     if (result == nullptr)
         result = &ErrorResult;
     FreeBlock(output);
-    return FinishResult(result);
+    return result;
 }

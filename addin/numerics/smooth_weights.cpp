@@ -46,5 +46,5 @@ ZANTIQ_EXPORT XLOPER* SMOOTHWEIGHTS(FP* data, FP* weights)
             result = array;
     }
     FreeBlock(output);
-    return FinishResult(result);
+    return result;
 }

@@ -6,6 +6,8 @@
 // x86-64 processor, and the 32-bit Windows build) the weight is broadcast
 // into both lanes of a register and multiplied into four pairs of data, each
 // lane rounding its product and its sum as the plain double operations do.
+// Where the processor has AVX2 or AVX-512, sixteen outputs at a time run in
+// four or two of their registers, and divide there, with the same bits.
 //
 // A sum can overflow although its window's answer is in range (the Savitzky-
 // Golay weights reach 89 times a value), and products can underflow before
@@ -19,6 +21,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#ifdef ZANTIQ_WIDE_VECTORS
+#include <immintrin.h>
 #endif
 
 namespace zantiq::numerics {
@@ -125,6 +130,60 @@ void EightWindows(const double* x, const double* weights, std::size_t m, double 
 #endif
 }
 
+#ifdef ZANTIQ_WIDE_VECTORS
+// Outputs h, h + 1, ... of the full windows, sixteen at a time while they
+// fit below `end`, each formed as EightWindows forms it; both return the
+// first output left.
+__attribute__((target("avx2"))) std::size_t SixteenWindowsAvx2(const double* data, const double* weights,
+                                                             std::size_t m, double divisor, double* output,
+                                                             std::size_t h, std::size_t end)
+{
+    const __m256d d = _mm256_set1_pd(divisor);
+    std::size_t i = h;
+    for (; i + 16 <= end; i += 16) {
+        const double* x = data + (i - h);
+        __m256d s0 = _mm256_setzero_pd();
+        __m256d s1 = _mm256_setzero_pd();
+        __m256d s2 = _mm256_setzero_pd();
+        __m256d s3 = _mm256_setzero_pd();
+        for (std::size_t k = 0; k < m; ++k, ++x) {
+            const __m256d w = _mm256_set1_pd(weights[k]);
+            s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_loadu_pd(x), w));
+            s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_loadu_pd(x + 4), w));
+            s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_loadu_pd(x + 8), w));
+            s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_loadu_pd(x + 12), w));
+        }
+        _mm256_storeu_pd(output + i, _mm256_div_pd(s0, d));
+        _mm256_storeu_pd(output + i + 4, _mm256_div_pd(s1, d));
+        _mm256_storeu_pd(output + i + 8, _mm256_div_pd(s2, d));
+        _mm256_storeu_pd(output + i + 12, _mm256_div_pd(s3, d));
+    }
+    return i;
+}
+
+__attribute__((target("avx512f"))) std::size_t SixteenWindowsAvx512(const double* data, const double* weights,
+                                                                  std::size_t m, double divisor,
+                                                                  double* output, std::size_t h,
+                                                                  std::size_t end)
+{
+    const __m512d d = _mm512_set1_pd(divisor);
+    std::size_t i = h;
+    for (; i + 16 <= end; i += 16) {
+        const double* x = data + (i - h);
+        __m512d s0 = _mm512_setzero_pd();
+        __m512d s1 = _mm512_setzero_pd();
+        for (std::size_t k = 0; k < m; ++k, ++x) {
+            const __m512d w = _mm512_set1_pd(weights[k]);
+            s0 = _mm512_add_pd(s0, _mm512_mul_pd(_mm512_loadu_pd(x), w));
+            s1 = _mm512_add_pd(s1, _mm512_mul_pd(_mm512_loadu_pd(x + 8), w));
+        }
+        _mm512_storeu_pd(output + i, _mm512_div_pd(s0, d));
+        _mm512_storeu_pd(output + i + 8, _mm512_div_pd(s1, d));
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 void WindowSums(const double* data, std::size_t n, const double* weights, std::size_t m, double divisor,
@@ -134,6 +193,18 @@ void WindowSums(const double* data, std::size_t n, const double* weights, std::s
     const std::size_t h = m / 2;
     const std::size_t end = n - h;  // one past the last point with a full window
     std::size_t i = h;
+    switch (ActiveVectorPath()) {
+#ifdef ZANTIQ_WIDE_VECTORS
+    case VectorPath::kAvx512:
+        i = SixteenWindowsAvx512(data, weights, m, divisor, output, h, end);
+        break;
+    case VectorPath::kAvx2:
+        i = SixteenWindowsAvx2(data, weights, m, divisor, output, h, end);
+        break;
+#endif
+    default:
+        break;
+    }
     for (; i + kGroup <= end; i += kGroup)
         EightWindows(data + (i - h), weights, m, divisor, output + i);
     for (; i < end; ++i) {

@@ -136,9 +136,10 @@ TEST_F(BridgeTest, NewResultArrayIsOneBlockOfZeroNumbers)
 }
 
 // NewNumberArray writes each cell once; the header, the types and the bits
-// of every number are those of a blank array filled afterwards, and
-// FinishResult turns the same cells into #NUM!.
-TEST_F(BridgeTest, NewNumberArrayHoldsWhatABlankArrayFilledAfterwardsHolds)
+// of every number are those of a blank array filled afterwards and
+// finished (its values that are not finite #NUM!), and finishing it again
+// changes nothing.
+TEST_F(BridgeTest, NewNumberArrayHoldsWhatABlankArrayFilledAndFinishedHolds)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double values[] = {1.5, -0.0, 5e-324, inf, std::nan(""), -1.7976931348623157e308, 0.1, -inf};
@@ -160,16 +161,18 @@ TEST_F(BridgeTest, NewNumberArrayHoldsWhatABlankArrayFilledAfterwardsHolds)
         EXPECT_EQ(once->val.array.rows, shape.rows);
         EXPECT_EQ(once->val.array.columns, shape.columns);
         EXPECT_EQ(LiveBlocks(), 2) << "one block each";
-        for (bool finished : {false, true}) {
-            if (finished) {
+        FinishResult(filled);
+        for (bool again : {false, true}) {
+            if (again)
                 FinishResult(once);
-                FinishResult(filled);
-            }
             for (unsigned i = 0; i < cells; ++i) {
                 const XLOPER& a = once->val.array.lparray[i];
                 const XLOPER& b = filled->val.array.lparray[i];
-                ASSERT_EQ(a.xltype, b.xltype) << "cell " << i << (finished ? " finished" : "");
-                EXPECT_EQ(std::memcmp(&a.val.num, &b.val.num, sizeof(double)), 0) << "cell " << i;
+                ASSERT_EQ(a.xltype, b.xltype) << "cell " << i << (again ? " finished again" : "");
+                if (a.xltype == xltypeNum)
+                    EXPECT_EQ(std::memcmp(&a.val.num, &b.val.num, sizeof(double)), 0) << "cell " << i;
+                else
+                    EXPECT_EQ(a.val.err, xlerrNum) << "cell " << i;
             }
         }
         XLAUTOFREE(filled);
