@@ -53,8 +53,15 @@ void* HeapAllocate(std::size_t bytes, bool zeroFill)
     if (bytes <= kKeptBlockBytes && !KeptBlockTaken) {
         KeptBlockTaken = true;
         MarkUsable(bytes);
-        if (zeroFill)
+        if (zeroFill) {
+#if defined(ZANTIQ_BRIDGE_ASAN)
             std::memset(KeptBlock, 0, bytes);
+#else
+            // All of it: a constant size is a few stores in line, where a
+            // count known only at run time is a call of the C library.
+            std::memset(KeptBlock, 0, kKeptBlockBytes);
+#endif
+        }
         return KeptBlock;
     }
     return zeroFill ? std::calloc(1, bytes) : std::malloc(bytes);
