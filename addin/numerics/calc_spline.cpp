@@ -74,12 +74,15 @@ ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
     double hi = knots[m];
     WORD interval = 0;
     WORD* hint = NeverDecreasing(knots, n) ? &interval : nullptr;
+    // Checked once here rather than row by row for every x.
+    const bool ordinary = numerics::AllOrdinary(coefficients, static_cast<std::size_t>(m) * 4);
     XLOPER* cell = result->val.array.lparray;
     for (WORD j = 0; j < k; ++j) {
         // Written so that a NaN, which compares as unordered, is outside.
         if (!(x[j] >= lo && x[j] <= hi))
             SetError(&cell[j], xlerrValue);
-        else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &cell[j].val.num, hint) == 0)
+        else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &cell[j].val.num, hint,
+                                          ordinary) == 0)
             SetError(&cell[j], xlerrNA);
     }
     return FinishResult(result);

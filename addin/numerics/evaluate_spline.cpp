@@ -54,7 +54,7 @@ WORD IntervalOfAscending(const double* knots, WORD m, double x, WORD hint)
 }  // namespace
 
 int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, double* value,
-                   WORD* hint)
+                   WORD* hint, bool ordinary)
 {
     auto* work = static_cast<double*>(bridge::AllocBlock(4 * sizeof(double)));
     if (work == nullptr)
@@ -70,7 +70,7 @@ int EvaluateSpline(const double* knots, const double* coefficients, WORD m, cons
     // Horner's products and sums stay in range with t and the coefficients
     // of ordinary magnitude; otherwise, or when the value overflowed, t and
     // the polynomial are taken again in wide numbers.
-    if (!std::isfinite(v) || !IsOrdinary(t) || !AllOrdinary(work, 4))
+    if (!std::isfinite(v) || !IsOrdinary(t) || (!ordinary && !AllOrdinary(work, 4)))
         v = ToDouble(EvaluatePolynomial(WideNumber(*x) - WideNumber(knots[i]), work, 3));
     *value = v;
     bridge::FreeBlock(work);

@@ -394,11 +394,12 @@ void SolveTridiagonal(WideNumber* system, WORD k, WideNumber* solution);
 // found is the same.  With t = x - knots[i] or a coefficient not of
 // ordinary magnitude, or a value that overflowed, t and the polynomial are
 // taken in wide numbers; the value is an infinity only beyond the largest
-// double.
+// double.  `ordinary` tells that every coefficient is of ordinary
+// magnitude (AllOrdinary of all the rows), so that no row needs the check.
 // Returns 1, or 0 after message 0 when the work block cannot be had (the
 // value is then not written).
 int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, double* value,
-                   WORD* hint);
+                   WORD* hint, bool ordinary);
 
 // The polynomial coefficients[0] + coefficients[1] t + ... of `degree` at t,
 // by Horner's rule, one multiply and one add per degree; in doubles, or in
