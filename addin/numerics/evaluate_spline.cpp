@@ -1,8 +1,9 @@
-// EvaluateSpline: the value of a piecewise cubic at one x.  The interval is
-// the first one that holds x, else the last.  Over knots that never
-// decrease the intervals do not overlap, so the interval of the x before,
-// its neighbour or a binary search (a count of the inner knots at or below
-// x) finds the same one without stepping through all of them.
+// The interval of a piecewise cubic that holds x, and its value in wide
+// numbers.  The interval is the first one that holds x, else the last.
+// Over knots that never decrease the intervals do not overlap, so the
+// interval of the x before, its neighbour or a binary search (a count of
+// the inner knots at or below x) finds the same one without stepping
+// through all of them.
 #include "numerics.h"
 
 #include <cmath>
@@ -53,28 +54,17 @@ WORD IntervalOfAscending(const double* knots, WORD m, double x, WORD hint)
 
 }  // namespace
 
-int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, double* value,
-                   WORD* hint, bool ordinary)
+WORD SearchSplineInterval(const double* knots, WORD m, double x, WORD* hint)
 {
-    auto* work = static_cast<double*>(bridge::AllocBlock(4 * sizeof(double)));
-    if (work == nullptr)
-        return 0;
-    WORD i = hint != nullptr ? IntervalOfAscending(knots, m, *x, *hint) : FirstIntervalHolding(knots, m, *x);
-    if (hint != nullptr)
-        *hint = i;
-    double t = *x - knots[i];
-    const double* row = coefficients + static_cast<std::size_t>(i) * 4;
-    for (int j = 0; j < 4; ++j)
-        work[j] = row[j];
-    double v = EvaluatePolynomial(t, work, 3);
-    // Horner's products and sums stay in range with t and the coefficients
-    // of ordinary magnitude; otherwise, or when the value overflowed, t and
-    // the polynomial are taken again in wide numbers.
-    if (!std::isfinite(v) || !IsOrdinary(t) || (!ordinary && !AllOrdinary(work, 4)))
-        v = ToDouble(EvaluatePolynomial(WideNumber(*x) - WideNumber(knots[i]), work, 3));
-    *value = v;
-    bridge::FreeBlock(work);
-    return 1;
+    if (hint == nullptr)
+        return FirstIntervalHolding(knots, m, x);
+    *hint = IntervalOfAscending(knots, m, x, *hint);
+    return *hint;
+}
+
+double WideSplineValue(double x, double knot, const double* row)
+{
+    return ToDouble(EvaluatePolynomial(WideNumber(x) - WideNumber(knot), row, 3));
 }
 
 }  // namespace zantiq::numerics

@@ -385,22 +385,6 @@ int SplineCoefficients(const double* x, const double* y, WORD m, double* coeffic
 void SolveTridiagonal(double* system, WORD k, double* solution);
 void SolveTridiagonal(WideNumber* system, WORD k, WideNumber* solution);
 
-// The spline of knots[0 ... m] and its coefficient rows at *x, written to
-// *value.  The interval is the first i with
-// knots[i] <= x < knots[i + 1], else the last one, m - 1 (m >= 1).
-// `hint`, when not none, tells that the knots never decrease and holds the
-// interval of the x before (in/out; 0 at first): the search then starts
-// there and halves its range instead of stepping through it; the interval
-// found is the same.  With t = x - knots[i] or a coefficient not of
-// ordinary magnitude, or a value that overflowed, t and the polynomial are
-// taken in wide numbers; the value is an infinity only beyond the largest
-// double.  `ordinary` tells that every coefficient is of ordinary
-// magnitude (AllOrdinary of all the rows), so that no row needs the check.
-// Returns 1, or 0 after message 0 when the work block cannot be had (the
-// value is then not written).
-int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x, double* value,
-                   WORD* hint, bool ordinary);
-
 // The polynomial coefficients[0] + coefficients[1] t + ... of `degree` at t,
 // by Horner's rule, one multiply and one add per degree; in doubles, or in
 // wide numbers for a wide t.  Inline, as it is called once for every value
@@ -412,6 +396,63 @@ inline Number EvaluatePolynomial(Number t, const double* coefficients, WORD degr
     for (WORD j = degree; j > 0; --j)
         value = Number(coefficients[j - 1]) + t * value;
     return value;
+}
+
+// The interval of x among knots[0 ... m] (m >= 1): the first i with
+// knots[i] <= x < knots[i + 1], else the last one, m - 1.  `hint`, when
+// not none, tells that the knots never decrease and holds the interval of
+// the x before (in/out; 0 at first): the search then starts there and
+// halves its range instead of stepping through it; the interval found is
+// the same.
+WORD SearchSplineInterval(const double* knots, WORD m, double x, WORD* hint);
+
+// The same, the interval of the x before tried here first: over knots that
+// never decrease, an inner interval that holds x is the only one.
+inline WORD SplineInterval(const double* knots, WORD m, double x, WORD* hint)
+{
+    if (hint != nullptr) {
+        const WORD before = *hint;
+        if (before + 1 < m && knots[before] <= x && x < knots[before + 1])
+            return before;
+    }
+    return SearchSplineInterval(knots, m, x, hint);
+}
+
+// The cubic of interval i, its four coefficients at `row`, at x in wide
+// numbers: t = x - knots[i] and every product and sum without a bound on
+// the exponent; an infinity only beyond the largest double.
+double WideSplineValue(double x, double knot, const double* row);
+
+// The spline of knots[0 ... m] and its coefficient rows at *x, written to
+// *value, in the interval of SplineInterval.  With t = x - knots[i] or a
+// coefficient not of ordinary magnitude, or a value that overflowed, t and
+// the polynomial are taken in wide numbers.  `ordinary` tells that every
+// coefficient is of ordinary magnitude (AllOrdinary of all the rows), so
+// that no row needs the check.  Each value takes its own work block for
+// the coefficients it uses.  Inline, as it is called once for every value
+// a spline is evaluated at.
+// Returns 1, or 0 after message 0 when the work block cannot be had (the
+// value is then not written).
+inline int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x,
+                          double* value, WORD* hint, bool ordinary)
+{
+    auto* work = static_cast<double*>(bridge::AllocBlock(4 * sizeof(double)));
+    if (work == nullptr)
+        return 0;
+    const WORD i = SplineInterval(knots, m, *x, hint);
+    const double t = *x - knots[i];
+    const double* row = coefficients + static_cast<std::size_t>(i) * 4;
+    for (int j = 0; j < 4; ++j)
+        work[j] = row[j];
+    double v = EvaluatePolynomial(t, work, 3);
+    // Horner's products and sums stay in range with t and the coefficients
+    // of ordinary magnitude; otherwise, or when the value overflowed, t and
+    // the polynomial are taken again in wide numbers.
+    if (!std::isfinite(v) || !IsOrdinary(t) || (!ordinary && !AllOrdinary(work, 4)))
+        v = WideSplineValue(*x, knots[i], work);
+    *value = v;
+    bridge::FreeBlock(work);
+    return 1;
 }
 
 }  // namespace zantiq::numerics
