@@ -185,7 +185,7 @@ VectorPath ActiveVectorPath();
 void LimitVectorPath(VectorPath widest);
 
 // Cyclic Jacobi sweeps end after this many even if the last was not quiet:
-// a converging matrix needs about ten, and a few finite matrices would
+// a converging matrix needs ten to twenty, and a few finite matrices would
 // otherwise flip their off-diagonal residue at every sweep for ever.
 constexpr int kMaxJacobiSweeps = 100;
 
