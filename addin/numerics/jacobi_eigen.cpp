@@ -157,9 +157,8 @@ __attribute__((target("avx2"))) void RotateMatrixRowsAvx2(double** a, WORD n, WO
         const __m256d newY = _mm256_add_pd(_mm256_mul_pd(vs, oldX), _mm256_mul_pd(vc, oldY));
         _mm256_storeu_pd(rowP + l, newX);
         _mm256_storeu_pd(rowQ + l, newY);
-        for (WORD lane = 0; lane < 4; ++lane) {
+        for (WORD lane = 0; lane < 4; ++lane)
             a[l + lane][p] = newX[lane];
-        }
     }
     for (; l < n; ++l) {
         const double x = rowP[l];
@@ -209,9 +208,8 @@ __attribute__((target("avx512f"))) void RotateMatrixRowsAvx512(double** a, WORD 
         const __m512d newY = _mm512_add_pd(_mm512_mul_pd(vs, oldX), _mm512_mul_pd(vc, oldY));
         _mm512_storeu_pd(rowP + l, newX);
         _mm512_storeu_pd(rowQ + l, newY);
-        for (WORD lane = 0; lane < 8; ++lane) {
+        for (WORD lane = 0; lane < 8; ++lane)
             a[l + lane][p] = newX[lane];
-        }
     }
     for (; l < n; ++l) {
         const double x = rowP[l];
