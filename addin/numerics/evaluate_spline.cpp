@@ -23,22 +23,19 @@ WORD FirstIntervalHolding(const double* knots, WORD m, double x)
     return last;
 }
 
-// The same interval when the knots never decrease.  From x = knots[m - 1]
-// on, and below the first knot (or for a NaN), no interval before the last
-// holds x, so it is the last one.  Otherwise exactly one interval i < m - 1
-// holds it: the one of the x before (`hint`) or its neighbour when the x
-// values come in order, else the count of the inner knots at or below x.
+// The same interval when the knots never decrease and x is not in the
+// interval of the x before (`hint`; SplineInterval tries that one).  From
+// x = knots[m - 1] on, and below the first knot (or for a NaN), no interval
+// before the last holds x, so it is the last one.  Otherwise exactly one
+// interval i < m - 1 holds it: the neighbour of hint when the x values come
+// in order, else the count of the inner knots at or below x.
 WORD IntervalOfAscending(const double* knots, WORD m, double x, WORD hint)
 {
     WORD last = static_cast<WORD>(m - 1);
     if (!(x >= knots[0]) || x >= knots[last])
         return last;
-    if (hint < last && knots[hint] <= x) {
-        if (x < knots[hint + 1])
-            return hint;
-        if (hint + 1 < last && x < knots[hint + 2])
-            return static_cast<WORD>(hint + 1);
-    }
+    if (hint + 1 < last && knots[hint + 1] <= x && x < knots[hint + 2])
+        return static_cast<WORD>(hint + 1);
     // Every knot before base is at or below x; the count lies between
     // base - first and base - first + length.
     const double* first = knots + 1;

@@ -401,13 +401,14 @@ inline Number EvaluatePolynomial(Number t, const double* coefficients, WORD degr
 // The interval of x among knots[0 ... m] (m >= 1): the first i with
 // knots[i] <= x < knots[i + 1], else the last one, m - 1.  `hint`, when
 // not none, tells that the knots never decrease and holds the interval of
-// the x before (in/out; 0 at first): the search then starts there and
-// halves its range instead of stepping through it; the interval found is
-// the same.
+// the x before (in/out; 0 at first), known not to hold x: the search
+// then tries its neighbour and halves its range instead of stepping
+// through it; the interval found is the same.
 WORD SearchSplineInterval(const double* knots, WORD m, double x, WORD* hint);
 
-// The same, the interval of the x before tried here first: over knots that
-// never decrease, an inner interval that holds x is the only one.
+// The same for any x, the interval of the x before tried here first: over
+// knots that never decrease, an inner interval that holds x is the only
+// one.
 inline WORD SplineInterval(const double* knots, WORD m, double x, WORD* hint)
 {
     if (hint != nullptr) {
