@@ -49,6 +49,9 @@ enum MessageId : int {
     kMsgNoMacroReference = 20,
     kMsgMacroNotNumber = 21,
     kMsgTooManyParameters = 22,
+    kMsgRangeTooLarge = 23,
+    kMsgTooManyFitParameters = 24,
+    kMsgResultTooLarge = 25,
 };
 
 // The text being shown: the longest message with its length byte and NUL
@@ -67,6 +70,25 @@ void ShowMessage(int id);
 // Shows message `id` and returns ErrorResult: the one-line failure of a
 // worksheet function.
 XLOPER* ReportFailure(int id);
+
+// A message whose text names what is wrong (a cell, a count, a limit) is a
+// wsprintf format of %s fields only.  The alert shows it with the fields in
+// place (a field of none as an empty text), clipped to the 255 characters
+// an alert can hold.  Like ShowMessage it keeps the scratch values made
+// before it.
+constexpr std::size_t kFormattedMessageBytes = 1024;
+void ShowMessageWith(int id, const char* first, const char* second = nullptr, const char* third = nullptr,
+                     const char* fourth = nullptr);
+
+// The room for one field of a message: a number as the host writes it, an
+// index, a short name.
+constexpr std::size_t kMessageFieldBytes = 64;
+// `value` as text the way the host converts a number (xlCoerce to a
+// string), clipped to the field; "?" when the host gives no text.  It calls
+// the host, so fields are made before the message's other scratch values.
+const char* NumberField(double value, char (&field)[kMessageFieldBytes]);
+// A whole number as decimal digits.
+const char* CountField(long value, char (&field)[kMessageFieldBytes]);
 
 // ==== Host calls (host_call.cpp, scratch.cpp) ============================
 // Calls host function `function` with `arguments`, the result going to

@@ -26,7 +26,7 @@ TEST_F(BridgeTest, ShowMessageShowsTheTextWithItsLengthAndHelpReference)
 
 TEST_F(BridgeTest, IdentifierWithoutTextShowsNothing)
 {
-    for (int id : {23, 99, -1}) {
+    for (int id : {99, 1000, -1}) {
         ShowMessage(id);
         EXPECT_TRUE(host.Alerts().empty()) << "id " << id;
     }
@@ -43,6 +43,31 @@ TEST_F(BridgeTest, EveryMessageFitsTheBufferWithItsLengthByte)
     }
     ShowMessage(kMsgBadReference);
     EXPECT_EQ(host.Alerts()[0].lengthByte + 2, 81u) << "the longest text with length byte and NUL";
+}
+
+TEST_F(BridgeTest, MessageWithFieldsShowsThemInPlaceClippedToAnAlert)
+{
+    char rows[kMessageFieldBytes];
+    char columns[kMessageFieldBytes];
+    ShowMessageWith(kMsgResultTooLarge, CountField(100, rows), NumberField(70, columns));
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    EXPECT_EQ(host.Alerts()[0].text, "A result of 100 rows by 70 columns is too large: a result holds at most 6552 cells");
+    EXPECT_EQ(host.Alerts()[0].type, 3);
+    EXPECT_EQ(host.Alerts()[0].helpReference, "ZANTIQ.HLP!101");
+    host.ClearAlerts();
+
+    // A field of none is empty; a long one is clipped with the text to 255.
+    ShowMessageWith(kMsgTooManyFitParameters, nullptr);
+    EXPECT_EQ(host.Alerts()[0].text, "A custom fit takes at most 90 parameters; the parameters range has ");
+    host.ClearAlerts();
+    std::string longField(400, 'x');
+    ShowMessageWith(kMsgTooManyFitParameters, longField.c_str());
+    EXPECT_EQ(host.Alerts()[0].lengthByte, 255u);
+    EXPECT_EQ(host.Alerts()[0].text.size(), 255u);
+
+    char number[kMessageFieldBytes];
+    EXPECT_STREQ(NumberField(0.5, number), "0.5");
+    EXPECT_STREQ(NumberField(-3, number), "-3");
 }
 
 TEST_F(BridgeTest, ReportFailureShowsTheMessageAndAnswersErrorResult)
