@@ -54,8 +54,8 @@ short RunTwoRangeCommand(TwoRangeFunction function, const TextTable& table, WORD
 using namespace zantiq;
 using namespace zantiq::dialogs;
 
-// The commands "fDiagonalize", "fMODensity", "fCubicSplines", "fSmoothWt"
-// and "fCustomFit".  Each returns 0 when it stopped at or before its dialog box,
+// The commands "fDiagonalize", "fMODensity", "fCubicSplines" and
+// "fSmoothWt" ("fCustomFit" is the custom fit's own, fit_command.cpp).  Each returns 0 when it stopped at or before its dialog box,
 // 1 once the user confirmed it, whatever happened afterwards.
 ZANTIQ_EXPORT short FDIAGONALIZE()
 {
@@ -75,9 +75,4 @@ ZANTIQ_EXPORT short FCUBICSPLINES()
 ZANTIQ_EXPORT short FSMOOTHWT()
 {
     return RunTwoRangeCommand(SMOOTHWEIGHTS, WtsSmoothingDialog, 11, 3, 5, 7);
-}
-
-ZANTIQ_EXPORT short FCUSTOMFIT()
-{
-    return RunTwoRangeCommand(CUSTOMFIT, CustomFitDialog, 11, 3, 5, 7);
 }
