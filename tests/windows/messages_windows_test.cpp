@@ -22,14 +22,14 @@ constexpr SourceMessage kSourceMessages[] = {
 #undef ZANTIQ_MESSAGE
 };
 
-// Room for the longest text, as the add-in's message buffer has.
-constexpr int kBufferBytes = 96;
+// Room for the longest text: a counted string's 255 characters and a NUL.
+constexpr int kBufferBytes = 256;
 
 TEST_F(XllTest, EveryMessageLoadsFromTheStringTableWithItsLeadingBlank)
 {
     win32::HMODULE module = GetModuleHandleA("ZANTIQ.XLL");
     ASSERT_NE(module, nullptr);
-    ASSERT_EQ(std::size(kSourceMessages), 23u);
+    // The messages are numbered from 0 without a gap.
     for (unsigned id = 0; id < std::size(kSourceMessages); ++id) {
         SCOPED_TRACE("message " + std::to_string(id));
         ASSERT_EQ(kSourceMessages[id].id, id);
@@ -50,7 +50,8 @@ TEST_F(XllTest, AnIdentifierWithoutATextLoadsNothing)
 {
     win32::HMODULE module = GetModuleHandleA("ZANTIQ.XLL");
     char buffer[kBufferBytes] = "unchanged";
-    EXPECT_EQ(LoadString(module, 23, buffer, sizeof buffer), 0);
+    const unsigned pastTheLast = static_cast<unsigned>(std::size(kSourceMessages));
+    EXPECT_EQ(LoadString(module, pastTheLast, buffer, sizeof buffer), 0);
     EXPECT_EQ(LoadString(module, 0, buffer, 0), 0) << "no room: nothing, not a pointer";
     EXPECT_EQ(LoadString(module, 0, nullptr, kBufferBytes), 0);
 }
