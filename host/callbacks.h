@@ -173,6 +173,8 @@ struct Callbacks {
     static int Left(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Set(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     static int DialogBox(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    // callbacks_sheet_name.cpp
+    static int SheetName(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_status.cpp
     static int Abort(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Message(Host& host, XLOPER* result, int count, XLOPER** arguments);

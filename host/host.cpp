@@ -319,6 +319,7 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
     case xlfUnregister: return Callbacks::Unregister(*this, result, count, arguments);
     case xlCoerce: return Callbacks::Coerce(*this, result, count, arguments, why);
     case xlSheetId: return Callbacks::SheetId(*this, result, count, arguments, why);
+    case xlSheetNm: return Callbacks::SheetName(*this, result, count, arguments, why);
     case xlfGetWindow: return Callbacks::GetWindow(*this, result, count, arguments);
     case xlfSelection: return Callbacks::Selection(*this, result, count);
     case xlfReftext: return Callbacks::Reftext(*this, result, count, arguments);

@@ -147,6 +147,7 @@ constexpr int xlFree = 16384;
 constexpr int xlCoerce = 16386;
 constexpr int xlSet = 16387;
 constexpr int xlSheetId = 16388;
+constexpr int xlSheetNm = 16389;
 constexpr int xlAbort = 16390;
 constexpr int xlGetName = 16393;
 constexpr int xlfMid = 31;

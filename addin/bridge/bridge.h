@@ -52,6 +52,12 @@ enum MessageId : int {
     kMsgRangeTooLarge = 23,
     kMsgTooManyFitParameters = 24,
     kMsgResultTooLarge = 25,
+    kMsgOutputProtected = 40,
+    kMsgOutputOverModel = 41,
+    kMsgModelDocumentProtected = 42,
+    kMsgNotWritten = 43,
+    kMsgExitNoPath = 44,
+    kMsgExitStillRegistered = 45,
 };
 
 // The text being shown: the longest message with its length byte and NUL

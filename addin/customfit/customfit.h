@@ -55,10 +55,11 @@ extern XLOPER* ParameterArray;
 extern XLOPER ModelMacroRef;
 
 // Resolves the name "!CustomFitMacro" of the active document into
-// ModelMacroRef.  A protected document is unprotected for the look-up and
-// protected again before this returns, whatever the outcome.  False after
-// message 18 (no such name), 19 (its length cannot be taken) or 20 (its
-// text is no reference); ModelMacroRef may then hold what the host filled.
+// ModelMacroRef.  The document's protection is never lifted: a protected
+// document, whose names the host does not give, is refused with message
+// 42 naming it.  False after that, or message 18 (no such name), 19 (its
+// length cannot be taken) or 20 (its text is no reference); ModelMacroRef
+// may then hold what the host filled.
 bool FindModelMacro();
 
 // Gives back whatever the host filled into ModelMacroRef and marks it empty.

@@ -35,8 +35,8 @@ XLOPER Empty()
     return value;
 }
 
-// The look-up of the name with the document unprotected: the definition,
-// its length, the text between the quotes, and that text evaluated into
+// The look-up of the name on a document that is not protected: the
+// definition, its length, the text between the quotes, and that text evaluated into
 // ModelMacroRef.
 bool LookUpModelMacro()
 {
@@ -73,16 +73,18 @@ bool LookUpModelMacro()
 
 bool FindModelMacro()
 {
+    // The host hides the names of a protected document (GET.NAME answers
+    // #N/A), and lifting the protection to read it could drop the user's
+    // password.  So the document stays as it is and the user is told.
     XLOPER isProtected = Empty();
     HostCall(xlfGetDocument, &isProtected, {ScratchNumber(kProtectionInfo), &dialogs::ActiveDocumentName});
-    bool lifted = BaseType(isProtected) == xltypeBool && isProtected.val.xbool != 0;
+    const bool locked = BaseType(isProtected) == xltypeBool && isProtected.val.xbool != 0;
     HostCall(xlFree, nullptr, {&isProtected});
-    if (lifted)
-        HostCall(xlcProtectDocument, nullptr, {ScratchBool(0)});
-    bool found = LookUpModelMacro();
-    if (lifted)
-        HostCall(xlcProtectDocument, nullptr, {ScratchBool(1)});
-    return found;
+    if (locked) {
+        ShowMessageWith(kMsgModelDocumentProtected, dialogs::ActiveDocumentText + 1);
+        return false;
+    }
+    return LookUpModelMacro();
 }
 
 void ReleaseModelMacro()

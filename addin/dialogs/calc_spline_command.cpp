@@ -17,9 +17,9 @@ constexpr WORD kOutputRow = 9;
 
 }  // namespace
 
-// Returns 0 when the command stopped at or before its dialog box, 1 once
-// the user confirmed it.  The boxes suggest the selection for both x
-// ranges, the coefficients two cells beyond it and the output six beyond.
+// Returns 1 when it wrote its result, 0 when it stopped or failed.  The
+// boxes suggest the selection for both x ranges, the coefficients two
+// cells beyond it and the output six beyond.
 ZANTIQ_EXPORT short FCALCSPLINE()
 {
     const InitialTexts texts[] = {{2, kFittedXRow, kCoefficientRow}, {6, kInterpolatedXRow, kOutputRow}};
@@ -27,19 +27,21 @@ ZANTIQ_EXPORT short FCALCSPLINE()
     if (!RunCommandDialog(CalcSplineDialog, kRows, texts, 2, answer))
         return 0;
     InputRanges inputs{};
+    bool written = false;
     FP* fittedX = ReadInputRange(answer, kFittedXRow, inputs);
     FP* coefficients = fittedX != nullptr ? ReadInputRange(answer, kCoefficientRow, inputs) : nullptr;
     FP* interpolatedX = coefficients != nullptr ? ReadInputRange(answer, kInterpolatedXRow, inputs) : nullptr;
-    if (interpolatedX != nullptr) {
+    if (interpolatedX != nullptr && CheckOutputEntry(answer, kOutputRow, inputs)) {
         XLOPER* result = CALCSPLINE(fittedX, coefficients, interpolatedX);
         FreeBlock(interpolatedX);
         FreeBlock(coefficients);
         FreeBlock(fittedX);
-        WriteCommandOutput(result, answer, kOutputRow, inputs);
-    } else {
-        FreeBlock(coefficients);
-        FreeBlock(fittedX);
+        fittedX = coefficients = interpolatedX = nullptr;
+        written = WriteResult(result, inputs);
     }
+    FreeBlock(interpolatedX);
+    FreeBlock(coefficients);
+    FreeBlock(fittedX);
     HostCall(xlFree, nullptr, {&answer});
-    return 1;
+    return CommandAnswer(written);
 }

@@ -129,6 +129,17 @@ struct InputRanges {
 
 // Adds the range now in `reference` (a one-area xltypeRef) to `inputs`.
 void KeepInputRange(InputRanges& inputs, const XLOPER& reference);
+// Adds the area `area` of sheet `sheet` to `inputs` (the cell of a custom
+// fit's model macro, which the fit reads as it reads its ranges).
+void KeepInputArea(InputRanges& inputs, IDSHEET sheet, const XLREF& area);
+
+// True when the two areas share a cell.
+bool AreasShareACell(const XLREF& first, const XLREF& second);
+
+// The area of `rows` x `columns` (at least 1 each) from the top-left cell
+// of `output` (an xltypeRef), cut at the sheet's last row and column: the
+// cells a result of that size would cover on the sheet.
+XLREF ResultArea(const XLOPER& output, unsigned rows, unsigned columns);
 
 // True after message 5 when `output` (an xltypeRef) shares a cell with any
 // range of `inputs` on the same sheet; false otherwise, without a message.
@@ -139,6 +150,28 @@ bool OutputOverlapsInput(const InputRanges& inputs, const XLOPER& output);
 // when that would pass the sheet's last row or column (or the result has no
 // cells).
 bool FitOutputToResult(XLOPER& output, WORD rows, WORD columns);
+
+// ==== The output checked before the computation (output_checks.cpp) =====
+// Reads the output entry of item `outputRow` into OutputReference and
+// checks it before anything is computed, so that a command refuses a bad
+// output before its work, not after.  False after message 4 when the entry
+// is not one area, message 40 when its document is protected (the host
+// would write nothing there), message 5 when the area of `rows` x
+// `columns` from its top-left cell shares a cell with an input range.  A
+// command that cannot know its result's size passes 1 x 1: every result
+// covers the top-left cell; the write tests the fitted area again.
+bool CheckOutputEntry(const XLOPER& answer, WORD outputRow, const InputRanges& inputs, unsigned rows = 1,
+                      unsigned columns = 1);
+
+// True after message 40 when the host says that the document of `output`
+// (an xltypeRef) is protected.  A document the host does not name, or
+// whose protection it does not tell, counts as unprotected: the write's
+// own answer then tells.
+bool OutputDocumentProtected(const XLOPER& output);
+
+// The text of `reference` as the host writes it in A1 style, into `text`
+// (at most `bytes` - 1 characters and a NUL); "?" when the host gives none.
+const char* ReferenceField(const XLOPER& reference, char* text, std::size_t bytes);
 
 // ==== Range values (range_values.cpp) ====================================
 // A new FP block of the values of a range, as xlCoerce gives them (an
@@ -161,19 +194,23 @@ FP* ReadInputRange(const XLOPER& answer, WORD row, InputRanges& inputs);
 bool ReadIntegerField(const XLOPER& answer, WORD row, short& value);
 
 // ==== Output (write_result.cpp) ==========================================
-// Writes the worksheet function's result `result` (not none) into
-// OutputReference: an array fitted to its size from the top-left cell, an
-// error value over the whole area as typed.  Nothing is written when the
-// array does not fit on the sheet (message 4) or the output overlaps an
-// input (message 5).  A result array is released through XLAUTOFREE in
-// every case; ErrorResult is static and stays.  Returns true.
+// Writes the worksheet function's result `result` into OutputReference,
+// which CheckOutputEntry has read: an array fitted to its size from the
+// top-left cell, an error value over the whole area as typed.  Nothing is
+// written when the array does not fit on the sheet (message 4), the output
+// overlaps an input (message 5) or the host refuses the write (message
+// 43).  A result array is released through XLAUTOFREE in every case;
+// ErrorResult is static and stays.  True only when a result array was
+// written: an error value written, or nothing written, is false.  None
+// (the function had no value) writes nothing and is false.
 bool WriteResult(XLOPER* result, const InputRanges& inputs);
 
-// The last steps of every command: when there is a result, the output
-// entry of item `outputRow` is read into OutputReference and the result
-// written; after a bad entry (message 4) a result array is released and
-// nothing written.
-void WriteCommandOutput(XLOPER* result, const XLOPER& answer, WORD outputRow, const InputRanges& inputs);
+// What a command answers the host: 1 when it wrote its result, 0 when it
+// stopped or failed, as the host's own commands answer FALSE.
+inline short CommandAnswer(bool written)
+{
+    return written ? 1 : 0;
+}
 
 // ==== Drivers (range_commands.cpp) =======================================
 // The worksheet functions that the generic drivers call.
@@ -183,8 +220,10 @@ using TwoRangeFunction = XLOPER* (HOSTAPI*)(FP* first, FP* second);
 // A command of one input range: the dialog box of `table` (`rows` rows)
 // with the selection in item `inputRow` and the cell beyond it in
 // `outputRow`; `function` of the range read from `inputRow`; its result
-// written at the range of `outputRow`.  Returns 0 when the command stopped
-// at or before its dialog box, 1 once the user confirmed it.
+// written at the range of `outputRow`, which is checked before the
+// function runs.  Returns 1 when the result was written, 0 otherwise (the
+// command stopped at its dialog box, refused an entry, the function
+// failed or the write was refused: each after its message, but Cancel).
 short RunOneRangeCommand(OneRangeFunction function, const bridge::TextTable& table, WORD rows,
                          WORD inputRow, WORD outputRow);
 

@@ -13,21 +13,37 @@ namespace {
 constexpr unsigned kLastRow = 65535;
 constexpr unsigned kLastColumn = 255;
 
-bool AreasOverlap(const XLREF& a, const XLREF& b)
+}  // namespace
+
+bool AreasShareACell(const XLREF& a, const XLREF& b)
 {
     return !(a.rwFirst > b.rwLast || b.rwFirst > a.rwLast || b.colLast < a.colFirst || b.colFirst > a.colLast);
 }
 
-}  // namespace
+void KeepInputArea(InputRanges& inputs, IDSHEET sheet, const XLREF& area)
+{
+    assert(inputs.count < kMaxInputRanges);
+    if (inputs.count >= kMaxInputRanges)
+        return;
+    inputs.sheets[inputs.count] = sheet;
+    inputs.areas[inputs.count] = area;
+    ++inputs.count;
+}
 
 void KeepInputRange(InputRanges& inputs, const XLOPER& reference)
 {
-    assert(inputs.count < kMaxInputRanges && reference.xltype == xltypeRef);
-    if (inputs.count >= kMaxInputRanges)
-        return;
-    inputs.sheets[inputs.count] = reference.val.mref.idSheet;
-    inputs.areas[inputs.count] = reference.val.mref.lpmref->reftbl[0];
-    ++inputs.count;
+    assert(reference.xltype == xltypeRef);
+    KeepInputArea(inputs, reference.val.mref.idSheet, reference.val.mref.lpmref->reftbl[0]);
+}
+
+XLREF ResultArea(const XLOPER& output, unsigned rows, unsigned columns)
+{
+    XLREF area = output.val.mref.lpmref->reftbl[0];
+    const unsigned lastRow = area.rwFirst + (rows > 0 ? rows - 1 : 0);
+    const unsigned lastColumn = area.colFirst + (columns > 0 ? columns - 1 : 0);
+    area.rwLast = static_cast<WORD>(lastRow < kLastRow ? lastRow : kLastRow);
+    area.colLast = static_cast<BYTE>(lastColumn < kLastColumn ? lastColumn : kLastColumn);
+    return area;
 }
 
 bool OutputOverlapsInput(const InputRanges& inputs, const XLOPER& output)
@@ -37,7 +53,7 @@ bool OutputOverlapsInput(const InputRanges& inputs, const XLOPER& output)
     const XLREF& area = output.val.mref.lpmref->reftbl[0];
     for (WORD i = 0; i < inputs.count && i < kMaxInputRanges; ++i) {
         // Ranges on two sheets never overlap, whatever their cells.
-        if (inputs.sheets[i] == output.val.mref.idSheet && AreasOverlap(inputs.areas[i], area)) {
+        if (inputs.sheets[i] == output.val.mref.idSheet && AreasShareACell(inputs.areas[i], area)) {
             ShowMessage(kMsgOverlap);
             return true;
         }

@@ -17,8 +17,8 @@ constexpr WORD kOutputRow = 9;
 
 }  // namespace
 
-// Returns 0 when the command stopped at or before its dialog box, 1 once
-// the user confirmed it.  The order's own limits are PolyCurveFit's.
+// Returns 1 when it wrote its result, 0 when it stopped or failed.  The
+// order's own limits are PolyCurveFit's.
 ZANTIQ_EXPORT short FPOLYCURVEFIT()
 {
     const InitialTexts texts[] = {{1, kXRow, kYRow}, {2, 0, kOutputRow}};
@@ -26,6 +26,7 @@ ZANTIQ_EXPORT short FPOLYCURVEFIT()
     if (!RunCommandDialog(PolyFitDialog, kRows, texts, 2, answer))
         return 0;
     InputRanges inputs{};
+    bool written = false;
     FP* x = ReadInputRange(answer, kXRow, inputs);
     FP* y = x != nullptr ? ReadInputRange(answer, kYRow, inputs) : nullptr;
     short order = 0;
@@ -34,14 +35,15 @@ ZANTIQ_EXPORT short FPOLYCURVEFIT()
         FreeBlock(y);
         y = nullptr;
     }
-    if (y != nullptr) {
+    if (y != nullptr && CheckOutputEntry(answer, kOutputRow, inputs)) {
         XLOPER* result = POLYCURVEFIT(x, y, static_cast<WORD>(order));
         FreeBlock(y);
         FreeBlock(x);
-        WriteCommandOutput(result, answer, kOutputRow, inputs);
-    } else {
-        FreeBlock(x);
+        x = y = nullptr;
+        written = WriteResult(result, inputs);
     }
+    FreeBlock(y);
+    FreeBlock(x);
     HostCall(xlFree, nullptr, {&answer});
-    return 1;
+    return CommandAnswer(written);
 }

@@ -17,14 +17,17 @@ short RunOneRangeCommand(OneRangeFunction function, const TextTable& table, WORD
     if (!RunCommandDialog(table, rows, texts, 1, answer))
         return 0;
     InputRanges inputs{};
+    bool written = false;
     FP* input = ReadInputRange(answer, inputRow, inputs);
-    if (input != nullptr) {
+    if (input != nullptr && CheckOutputEntry(answer, outputRow, inputs)) {
         XLOPER* result = function(input);
         FreeBlock(input);
-        WriteCommandOutput(result, answer, outputRow, inputs);
+        input = nullptr;
+        written = WriteResult(result, inputs);
     }
+    FreeBlock(input);
     HostCall(xlFree, nullptr, {&answer});
-    return 1;
+    return CommandAnswer(written);
 }
 
 short RunTwoRangeCommand(TwoRangeFunction function, const TextTable& table, WORD rows, WORD firstRow,
@@ -35,18 +38,20 @@ short RunTwoRangeCommand(TwoRangeFunction function, const TextTable& table, WORD
     if (!RunCommandDialog(table, rows, texts, 2, answer))
         return 0;
     InputRanges inputs{};
+    bool written = false;
     FP* first = ReadInputRange(answer, firstRow, inputs);
     FP* second = first != nullptr ? ReadInputRange(answer, secondRow, inputs) : nullptr;
-    if (second != nullptr) {
+    if (second != nullptr && CheckOutputEntry(answer, outputRow, inputs)) {
         XLOPER* result = function(first, second);
         FreeBlock(second);
         FreeBlock(first);
-        WriteCommandOutput(result, answer, outputRow, inputs);
-    } else {
-        FreeBlock(first);
+        first = second = nullptr;
+        written = WriteResult(result, inputs);
     }
+    FreeBlock(second);
+    FreeBlock(first);
     HostCall(xlFree, nullptr, {&answer});
-    return 1;
+    return CommandAnswer(written);
 }
 
 }  // namespace zantiq::dialogs
@@ -55,8 +60,8 @@ using namespace zantiq;
 using namespace zantiq::dialogs;
 
 // The commands "fDiagonalize", "fMODensity", "fCubicSplines" and
-// "fSmoothWt" ("fCustomFit" is the custom fit's own, fit_command.cpp).  Each returns 0 when it stopped at or before its dialog box,
-// 1 once the user confirmed it, whatever happened afterwards.
+// "fSmoothWt" ("fCustomFit" is the custom fit's own, fit_command.cpp).  Each
+// returns 1 when it wrote its result, 0 when it stopped or failed.
 ZANTIQ_EXPORT short FDIAGONALIZE()
 {
     return RunOneRangeCommand(DIAGONALIZE, DiagonalizeDialog, 8, 2, 4);

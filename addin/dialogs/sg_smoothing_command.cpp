@@ -17,9 +17,9 @@ constexpr WORD kOutputRow = 9;
 
 }  // namespace
 
-// Returns 0 when the command stopped at or before its dialog box, 1 once
-// the user confirmed it.  Both numbers are converted before either is
-// tested, so two bad fields give one message; their limits are SmoothSG's.
+// Returns 1 when it wrote its result, 0 when it stopped or failed.  Both
+// numbers are converted before either is tested, so two bad fields give
+// one message; their limits are SmoothSG's.
 ZANTIQ_EXPORT short FSMOOTHSG()
 {
     const InitialTexts texts[] = {{1, kDataRow, kOutputRow}};
@@ -27,21 +27,23 @@ ZANTIQ_EXPORT short FSMOOTHSG()
     if (!RunCommandDialog(SGSmoothingDialog, kRows, texts, 1, answer))
         return 0;
     InputRanges inputs{};
+    bool written = false;
     FP* data = ReadInputRange(answer, kDataRow, inputs);
     if (data != nullptr) {
         short smoothNum = 0;
         short derivNum = 0;
         const bool smoothGood = ReadIntegerField(answer, kSmoothRow, smoothNum);
         const bool derivGood = ReadIntegerField(answer, kDerivativeRow, derivNum);
-        if (smoothGood && derivGood) {
+        if (!smoothGood || !derivGood) {
+            ShowMessage(kMsgBadDialogInfo);
+        } else if (CheckOutputEntry(answer, kOutputRow, inputs)) {
             XLOPER* result = SMOOTHSG(data, static_cast<WORD>(smoothNum), static_cast<WORD>(derivNum));
             FreeBlock(data);
-            WriteCommandOutput(result, answer, kOutputRow, inputs);
-        } else {
-            ShowMessage(kMsgBadDialogInfo);
-            FreeBlock(data);
+            data = nullptr;
+            written = WriteResult(result, inputs);
         }
     }
+    FreeBlock(data);
     HostCall(xlFree, nullptr, {&answer});
-    return 1;
+    return CommandAnswer(written);
 }

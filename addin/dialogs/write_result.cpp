@@ -21,28 +21,30 @@ void ReleaseCommandResult(XLOPER* result)
 
 bool WriteResult(XLOPER* result, const InputRanges& inputs)
 {
+    // No value: the function has shown why (message 0).
+    if (result == nullptr)
+        return false;
     // The host takes the array as an argument: it must not hand it back.
     if (result->xltype & xlbitDLLFree)
         result->xltype &= static_cast<WORD>(~xlbitDLLFree);
     // An array takes its own size from the top-left cell; an error value
     // fills the output area as the user typed it.
+    const bool isArray = result->xltype == xltypeMulti;
     bool fits = result->xltype == xltypeErr;
-    if (result->xltype == xltypeMulti)
+    if (isArray)
         fits = FitOutputToResult(OutputReference, result->val.array.rows, result->val.array.columns);
-    if (fits && !OutputOverlapsInput(inputs, OutputReference))
-        HostCall(xlSet, nullptr, {&OutputReference, result});
+    bool written = false;
+    if (fits && !OutputOverlapsInput(inputs, OutputReference)) {
+        if (HostCall(xlSet, nullptr, {&OutputReference, result}) == xlretSuccess) {
+            written = true;
+        } else {
+            char field[kDocumentNameBytes];
+            ShowMessageWith(kMsgNotWritten, ReferenceField(OutputReference, field, sizeof field));
+        }
+    }
     ReleaseCommandResult(result);
-    return true;
-}
-
-void WriteCommandOutput(XLOPER* result, const XLOPER& answer, WORD outputRow, const InputRanges& inputs)
-{
-    if (result == nullptr)
-        return;
-    if (ReadDialogReference(OutputReference, answer, outputRow))
-        WriteResult(result, inputs);
-    else
-        ReleaseCommandResult(result);
+    // The function's error value over the output is its answer, not a result.
+    return written && isArray;
 }
 
 }  // namespace zantiq::dialogs

@@ -99,7 +99,7 @@ TEST_F(RunScript, CommandsShowTheirDialogBoxesAndWhatTheyWrote)
              "+\nOK with row 4 = \"D1\".\nwritten: M!$D$1:$E$3\nfDiagonalize answered TRUE.\n",
              "+\nCancel (no dialog action was left).\nfDiagonalize answered FALSE.\n",
              "+\nOK.\nalert: Single cell referenced in input dialog; Requires reference to 2 or more cells\n"
-             "fdiagonalize answered TRUE.\nChecked M!$D$1:$E$3: as expected.\n",
+             "fdiagonalize answered FALSE.\nChecked M!$D$1:$E$3: as expected.\n",
          }) {
         EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\nin\n" << run.out;
     }

@@ -219,17 +219,28 @@ TEST_F(CustomFitTest, RangesAreCheckedInOrderBeforeAnythingIsTaken)
     }
 }
 
-TEST_F(CustomFitTest, WithoutTheNameMessage18AndTheSheetProtectedAgain)
+TEST_F(CustomFitTest, WithoutTheNameMessage18AndNothingEvaluated)
 {
     ASSERT_TRUE(data->DeleteName("CustomFitMacro"));
-    data->isProtected = true;
     EXPECT_EQ(CustomFit(DecayProblem(0.0)), &bridge::ErrorResult);
     ExpectOneMessage(bridge::kMsgDefineMacroName);
-    EXPECT_TRUE(data->isProtected);
-    EXPECT_EQ(CallsOf(xlcProtectDocument), 2u) << "lifted for the look-up, then set again";
     EXPECT_EQ(CallsOf(xlfEvaluate), 0u);
     EXPECT_EQ(CallsOf(xlUDF), 0u);
     EXPECT_TRUE(host.StatusHistory().empty()) << "the status bar is not touched";
+}
+
+TEST_F(CustomFitTest, AProtectedDocumentIsLeftProtectedAndNamed)
+{
+    // Its names are hidden from the add-in; lifting the protection to read
+    // them could drop the user's password, so the fit refuses instead.
+    data->isProtected = true;
+    EXPECT_EQ(CustomFit(DecayProblem(0.0)), &bridge::ErrorResult);
+    EXPECT_EQ(TakeAlerts(), std::vector<std::string>{"DATA.CSV is protected, so its name CustomFitMacro cannot be "
+                                                     "read: unprotect it and run Custom Fit again"});
+    EXPECT_TRUE(data->isProtected);
+    EXPECT_EQ(CallsOf(xlcProtectDocument), 0u) << "the protection is never touched";
+    EXPECT_EQ(CallsOf(xlfGetName), 0u);
+    EXPECT_EQ(CallsOf(xlUDF), 0u);
 }
 
 TEST_F(CustomFitTest, ANameThatIsNoReferenceGivesMessage20)
@@ -375,7 +386,6 @@ TEST_F(CustomFitTest, EachFailingAllocationShowsMessage0OnceAndLeavesNothing)
 {
     const Problem problem = DecayProblem(0.01);
     const Outcome expected = InProcess(problem);
-    data->isProtected = true;
     XLOPER* reference = CustomFit(problem);
     const std::size_t displays = TakeStatus().size();
     ExpectResult(reference, problem, expected);
@@ -387,7 +397,6 @@ TEST_F(CustomFitTest, EachFailingAllocationShowsMessage0OnceAndLeavesNothing)
             XLOPER* result = CustomFit(problem);
             bool fired = AllocationFaultFired();
             FailAllocation(0);
-            EXPECT_TRUE(data->isProtected);
             if (!fired) {
                 EXPECT_TRUE(TakeAlerts().empty());
                 ExpectResult(result, problem, expected);

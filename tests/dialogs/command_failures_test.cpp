@@ -56,7 +56,7 @@ TEST_F(CommandFailuresTest, EachBadEntryGivesItsMessageAndWritesNothing)
     const std::string used = Used();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(Confirm(c.command, c.entries));
+        EXPECT_FALSE(Confirm(c.command, c.entries)) << "nothing written: the command failed";
         ExpectOneMessage(c.message);
         EXPECT_EQ(Used(), used) << "nothing written";
         EXPECT_EQ(host.OutstandingValues(), 0u);
@@ -108,7 +108,7 @@ TEST_F(CommandFailuresTest, ABoxWhoseSuggestionWouldLieBeyondTheSheetStartsEmpty
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selection);
         host.workbook.Select({A1(c.selection)});
-        EXPECT_TRUE(Confirm(c.command, c.entries));
+        EXPECT_FALSE(Confirm(c.command, c.entries));
         ExpectOneMessage(bridge::kMsgBadReference);
         EXPECT_EQ(Used(), used);
     }
@@ -146,7 +146,7 @@ TEST_F(CommandFailuresTest, TheOutputIsTestedAgainstEveryInput)
         Put("H1:K2", {1, 1, 0, 0, 2, 1, 0, 0});
         Put("L1:L2", {0.5, 1.5});
         const std::string used = Used();
-        EXPECT_TRUE(Confirm(c.command, c.entries));
+        EXPECT_EQ(Confirm(c.command, c.entries), c.written != nullptr);
         if (c.written != nullptr) {
             EXPECT_TRUE(TakeAlerts().empty());
             EXPECT_EQ(Numbers(c.written, c.onOther ? &other : sheet), (std::vector<double>{2, 0, 0, 1}));
@@ -175,7 +175,7 @@ TEST_F(CommandFailuresTest, TheResultTakesItsSizeFromTheOutputsTopLeftCell)
     for (const char* output : {"IV1", "IV1:IV9", "A65535"}) {
         SCOPED_TRACE(output);
         const std::string used = Used();
-        EXPECT_TRUE(Confirm("fDiagonalize", {{2, "A1:B2"}, {4, output}}));
+        EXPECT_FALSE(Confirm("fDiagonalize", {{2, "A1:B2"}, {4, output}}));
         ExpectOneMessage(bridge::kMsgBadReference);
         EXPECT_EQ(Used(), used) << "nothing written";
     }
@@ -184,7 +184,7 @@ TEST_F(CommandFailuresTest, TheResultTakesItsSizeFromTheOutputsTopLeftCell)
 TEST_F(CommandFailuresTest, AFailingFunctionFillsTheOutputAsTypedWithNotAvailable)
 {
     Put("A1:C2", {1, 2, 3, 4, 5, 6});
-    EXPECT_TRUE(Confirm("fDiagonalize", {{2, "A1:C2"}, {4, "E1:F3"}}));
+    EXPECT_FALSE(Confirm("fDiagonalize", {{2, "A1:C2"}, {4, "E1:F3"}})) << "#N/A is no result";
     ExpectOneMessage(bridge::kMsgMatrixNotSquare);
     EXPECT_EQ(Used(), "$A$1:$F$3");
     for (const char* cell : {"E1", "F1", "E2", "F3"})
@@ -192,7 +192,7 @@ TEST_F(CommandFailuresTest, AFailingFunctionFillsTheOutputAsTypedWithNotAvailabl
 
     // Occupancies that do not match the coefficients: MODensity's message.
     Put("A5:B5", {2, 2});
-    EXPECT_TRUE(Confirm("fMODensity", {{3, "A1:C2"}, {5, "A5:B5"}, {7, "H1:H2"}}));
+    EXPECT_FALSE(Confirm("fMODensity", {{3, "A1:C2"}, {5, "A5:B5"}, {7, "H1:H2"}}));
     ExpectOneMessage(bridge::kMsgMODensity);
     EXPECT_EQ(At("H1"), Value::Error(xlerrNA));
     EXPECT_EQ(At("H2"), Value::Error(xlerrNA));
@@ -201,8 +201,9 @@ TEST_F(CommandFailuresTest, AFailingFunctionFillsTheOutputAsTypedWithNotAvailabl
 
 // Fails the n-th allocation of a confirmed run of `command`, for n = 1, 2,
 // ... until none fires, once alone and once for ever: each failing trial
-// shows message 0 once, leaves no block, and returns 0 only when the
-// failure stopped the command before its box.  `followUps` are the alerts
+// shows message 0 once, leaves no block, and returns 1 only when it wrote
+// a result (the output's top-left cell, the last entry, is emptied before
+// each trial), never when the failure stopped the command before its box.  `followUps` are the alerts
 // that the worksheet function itself may show after its message 0.
 void ExpectCleanCommandFailures(host::Host& host, const char* command, const Entries& entries,
                                 const std::vector<int>& followUps = {})
@@ -212,6 +213,9 @@ void ExpectCleanCommandFailures(host::Host& host, const char* command, const Ent
             SCOPED_TRACE(std::string(command) + ": allocation " + std::to_string(n) +
                          (persistent ? " and later" : " alone") + " failing");
             host.ClearAlerts();
+            host::Document& document = *host.workbook.Active();
+            const host::Area output = A1(entries.back().second.c_str());
+            document.SetCell(output.firstRow, output.firstColumn, Value::Empty());
             host.dialogActions.assign(1, host::DialogAction{true, entries});
             FailAllocation(n, persistent);
             const Value flag = host.RunCommand(command);
@@ -226,7 +230,13 @@ void ExpectCleanCommandFailures(host::Host& host, const char* command, const Ent
                 EXPECT_TRUE(host.Alerts().empty());
                 break;
             }
-            EXPECT_EQ(flag, Value::Boolean(shown));
+            const bool written = document.Cell(output.firstRow, output.firstColumn).kind != Value::Kind::Empty;
+            if (flag.boolean) {
+                EXPECT_TRUE(written && shown) << "TRUE only for a result written";
+            }
+            if (!written) {
+                EXPECT_EQ(flag, Value::Boolean(false)) << "nothing written is FALSE";
+            }
             EXPECT_EQ(shown, n > 1) << "only the definition comes before the box";
             ASSERT_FALSE(host.Alerts().empty());
             EXPECT_EQ(host.Alerts()[0].text, MessageText(bridge::kMsgOutOfMemory));

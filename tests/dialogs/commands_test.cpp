@@ -46,7 +46,7 @@ TEST_F(CommandsTest, MODensityOfAColumnSelectionReadsTheNextCellAsASingleCell)
 {
     Put("A1:A5", {1, 2, 3, 4, 5});
     host.workbook.Select({A1("A1:A5")});
-    EXPECT_TRUE(Confirm("fMODensity"));  // A1:A5, B1 and C1
+    EXPECT_FALSE(Confirm("fMODensity"));  // A1:A5, B1 and C1
     ExpectOneMessage(bridge::kMsgSingleCell);
     EXPECT_EQ(Used(), "$A$1:$A$5") << "nothing written";
 }
@@ -161,16 +161,15 @@ TEST_F(CommandsTest, CustomFitFitsTheModelMacroAndWritesCurveAndStatistics)
     EXPECT_EQ(host.StatusText(), std::nullopt) << "the status bar given back";
 }
 
-TEST_F(CommandsTest, CustomFitWithoutItsNameFillsTheOutputWithNotAvailable)
+TEST_F(CommandsTest, CustomFitWithoutItsNameStopsBeforeTheFit)
 {
     Put("A1:B5", {0, 1, 1, 3, 2, 5, 3, 7, 4, 9});
     Put("D1:E3", {0.5, 0.5, 10, 10, -10, -10});
     host.workbook.Select({A1("A1:B5")});
-    EXPECT_TRUE(Confirm("fCustomFit", {{5, "D1:E3"}, {7, "G1:G2"}}));
+    EXPECT_FALSE(Confirm("fCustomFit", {{5, "D1:E3"}, {7, "G1:G2"}}));
     ExpectOneMessage(bridge::kMsgDefineMacroName);
-    EXPECT_EQ(At("G1"), Value::Error(xlerrNA));
-    EXPECT_EQ(At("G2"), Value::Error(xlerrNA));
-    EXPECT_EQ(Used(), "$A$1:$G$5");
+    EXPECT_EQ(Used(), "$A$1:$E$5") << "nothing written";
+    EXPECT_TRUE(host.StatusHistory().empty()) << "the fit did not start";
 }
 
 TEST_F(CommandsTest, CancelEndsEveryCommandWithNothingChanged)

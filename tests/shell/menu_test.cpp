@@ -138,6 +138,90 @@ TEST_F(MenuTest, ExitConfirmedUnregistersEveryEntryAndCloses)
     EXPECT_TRUE(host.Alerts().empty());
 }
 
+TEST_F(MenuTest, ExitAfterOpeningTwiceReleasesEveryUseAndTheModuleGoes)
+{
+    ASSERT_TRUE(host.Open());  // every entry registered again
+    for (const host::Registration& registration : host.Registrations())
+        EXPECT_EQ(registration.useCount, 2) << registration.texts[host::Registration::kFunctionText];
+    host.keepUnusedModule = true;
+    host.messageBoxAnswers = {IDYES};
+    host::Value flag = host.ChooseMenuEntry("Zantiq", "Exit");
+    ASSERT_EQ(flag.kind, host::Value::Kind::Boolean);
+    EXPECT_TRUE(flag.boolean);
+    EXPECT_EQ(RegistrationsInUse(), 0);
+    EXPECT_EQ(host.UnusedModuleUnloads(), 1) << "no use left: the host unloads the module";
+    EXPECT_EQ(CallsOf(xlfRegisterId), shell::kRegistrationRows) << "each identifier asked once";
+    EXPECT_EQ(CallsOf(xlfUnregister), 3 * shell::kRegistrationRows) << "two uses released, then FALSE";
+    EXPECT_EQ(ZantiqMenus(), 0);
+    EXPECT_EQ(DefinedNames(), 0);
+    EXPECT_TRUE(host.Alerts().empty());
+}
+
+// Each callback of Exit failing in turn (but xlFree, whose failure would
+// leave the host's value with the host): Exit answers TRUE only when no
+// registration is left in use; otherwise it names the entry that may stay
+// (message 45), or, without the add-in's path, changes nothing (message 44).
+TEST_F(MenuTest, ExitWithAFailingCallbackSaysWhatStays)
+{
+    host.keepUnusedModule = true;
+    // The callbacks of one Exit of the add-in opened twice, in order.
+    ASSERT_TRUE(host.Open());
+    host.ClearCalls();
+    host.messageBoxAnswers = {IDYES};
+    ASSERT_EQ(host.RunCommand("fExit"), host::Value::Boolean(true));
+    std::vector<int> functions;
+    for (const host::CallRecord& call : host.Calls())
+        functions.push_back(call.function);
+    ASSERT_GT(functions.size(), 3u * shell::kRegistrationRows);
+
+    const std::string noPath = MessageText(kMsgExitNoPath);
+    const std::string stays = MessageText(kMsgExitStillRegistered);
+    const std::string staysBefore = stays.substr(0, stays.find("%s"));
+    const std::string staysAfter = stays.substr(stays.find("%s") + 2);
+    for (std::size_t n = 1; n <= functions.size(); ++n) {
+        if (functions[n - 1] == xlFree)
+            continue;
+        SCOPED_TRACE("callback " + std::to_string(n) + " of Exit failing, function " +
+                     std::to_string(functions[n - 1]));
+        ASSERT_TRUE(host.Open());
+        ASSERT_TRUE(host.Open());
+        host.ClearAlerts();
+        host.messageBoxAnswers = {IDYES};
+        host.FailCallback(static_cast<long>(n));
+        const host::Value flag = host.RunCommand("fExit");
+        EXPECT_TRUE(host.CallbackFaultFired());
+        host.FailCallback(0);
+        ASSERT_EQ(flag.kind, host::Value::Kind::Boolean);
+        EXPECT_EQ(host.OutstandingValues(), 0u);
+        const std::vector<std::string> alerts = TakeAlerts();
+        if (flag.boolean) {
+            EXPECT_TRUE(alerts.empty());
+            EXPECT_EQ(RegistrationsInUse(), 0);
+        } else if (alerts == std::vector<std::string>{noPath}) {
+            EXPECT_EQ(RegistrationsInUse(), shell::kRegistrationRows) << "nothing removed";
+            EXPECT_EQ(ZantiqMenus(), 1);
+        } else {
+            ASSERT_EQ(alerts.size(), 1u);
+            const std::string& alert = alerts[0];
+            ASSERT_TRUE(alert.starts_with(staysBefore) && alert.ends_with(staysAfter)) << alert;
+            const std::string named =
+                alert.substr(staysBefore.size(), alert.size() - staysBefore.size() - staysAfter.size());
+            EXPECT_LE(RegistrationsInUse(), 1) << "only the entry named may stay";
+            for (const host::Registration& registration : host.Registrations()) {
+                if (registration.useCount > 0) {
+                    EXPECT_EQ(registration.texts[host::Registration::kFunctionText], named);
+                }
+            }
+            EXPECT_EQ(ZantiqMenus(), 0) << "the rest removed, the add-in closed";
+        }
+        // Opened once more, a clean Exit releases whatever stayed.
+        ASSERT_TRUE(host.Open());
+        host.messageBoxAnswers = {IDYES};
+        EXPECT_EQ(host.RunCommand("fExit"), host::Value::Boolean(true));
+        EXPECT_EQ(RegistrationsInUse(), 0);
+    }
+}
+
 TEST_F(MenuTest, ExitDeclinedLeavesMenuNamesAndRegistrations)
 {
     const long inUse = RegistrationsInUse();

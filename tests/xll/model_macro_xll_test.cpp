@@ -66,27 +66,31 @@ TEST_F(XllTest, TheCustomFitCommandFitsAModelThatCallsTheAddInAgain)
     });
     host::Document& sheet = host.workbook.Open("DATA.CSV");
     sheet.DefineName("CustomFitMacro", "=\"MODELS.XLM!Line\"");
-    sheet.isProtected = true;
     const double cells[] = {0, 1, 1, 3, 2, 5, 3, 7, 0.5, 0.5, 10, 10, -10, -10};
     for (std::size_t i = 0; i < 8; ++i)
         sheet.SetCell(i / 2, i % 2, host::Value::Number(cells[i]));
     for (std::size_t i = 0; i < 6; ++i)
         sheet.SetCell(i / 2, 3 + i % 2, host::Value::Number(cells[8 + i]));
     host.strict = true;
+    // A protected sheet would refuse the output: the command says so before
+    // the fit, and leaves the protection as it is.
+    sheet.isProtected = true;
     host.dialogActions.push_back(host::DialogAction{true, {{3, "A1:B4"}, {5, "D1:E3"}, {7, "G1"}}});
-    EXPECT_EQ(host.RunCommand("fCustomFit"), host::Value::Boolean(true));
-    EXPECT_TRUE(TakeAlerts().empty());
-    EXPECT_TRUE(sheet.isProtected) << "protected again after the look-up";
-    EXPECT_GT(models.FindMacro("Line")->calls, 0u);
-    EXPECT_EQ(fits, models.FindMacro("Line")->calls) << "every nested fit answered";
-    EXPECT_EQ(host.OutstandingValues(), 0u);
-    EXPECT_TRUE(host.Contexts().empty());
-    EXPECT_EQ(sheet.Cell(0, 7).kind, host::Value::Kind::Empty) << "xlSet refused on the protected sheet";
-    // The protected sheet refuses the output; unprotected, it is written.
+    EXPECT_EQ(host.RunCommand("fCustomFit"), host::Value::Boolean(false));
+    EXPECT_EQ(TakeAlerts(), std::vector<std::string>{"DATA.CSV is protected: the command writes nothing there. "
+                                                     "Unprotect it, or give an output range on another document"});
+    EXPECT_TRUE(sheet.isProtected);
+    EXPECT_EQ(models.FindMacro("Line")->calls, 0u) << "no fit ran";
+    EXPECT_EQ(sheet.Cell(0, 7).kind, host::Value::Kind::Empty);
+    // Unprotected, the fit runs, its macro fitting through the add-in again.
     sheet.isProtected = false;
     host.dialogActions.push_back(host::DialogAction{true, {{3, "A1:B4"}, {5, "D1:E3"}, {7, "G1"}}});
     EXPECT_EQ(host.RunCommand("fCustomFit"), host::Value::Boolean(true));
     EXPECT_TRUE(TakeAlerts().empty());
+    EXPECT_GT(models.FindMacro("Line")->calls, 0u);
+    EXPECT_EQ(fits, models.FindMacro("Line")->calls) << "every nested fit answered";
+    EXPECT_EQ(host.OutstandingValues(), 0u);
+    EXPECT_TRUE(host.Contexts().empty());
     const host::Value fitted = sheet.Range(*host::ParseReference("H1:I1", true)->areas.begin());
     ASSERT_EQ(fitted.cells.size(), 2u);
     EXPECT_NEAR(fitted.cells[0].number, 1.0, 1e-9);
