@@ -283,7 +283,7 @@ private:
         }
         host::Value cells;
         std::string error;
-        if (!ReadCsvFile(file, cells, error))
+        if (!ReadCsvFile(file, cells, error, CsvReading::Document))
             return Fail(error);
         if (!cells.IsArray())
             cells = host::Value::Array(1, 1, {cells});
@@ -412,8 +412,10 @@ private:
             return Fail(document->name + " is empty: there is nothing to save");
         host::Value readBack;
         std::string error;
-        if (!ParseCsv(*csv, document->name, readBack, error))
+        if (!ParseCsv(*csv, document->name, readBack, error, CsvReading::Document))
             return Fail("saved as CSV, " + document->name + " could not be opened again: " + error);
+        if (std::string difference = FirstDifference(*document, readBack); !difference.empty())
+            return Fail("saved as CSV, " + document->name + " would not open again as it is: " + difference);
         const std::string& file = step.arguments[0];
         fs::path target = folder_.empty() || fs::path(file).is_absolute() ? fs::path(file) : folder_ / file;
         std::ofstream saved(target, std::ios::binary | std::ios::trunc);

@@ -449,5 +449,48 @@ TEST_F(RunScript, ASavedDocumentOpensAgainWithTheSameCells)
                                  "\"a, b\",\"say \"\"hi\"\"\",\" padded \",,x\n");
 }
 
+TEST_F(RunScript, SavedTextsBooleansAndErrorsOpenAgainAsTheirTypes)
+{
+    // Texts that look like numbers, booleans or errors stay texts; the
+    // booleans and errors stay what they are.
+    const std::string cells = "\"12\",\"007\",\"TRUE\",\"#N/A\",\"\"\"\",TRUE,FALSE;"
+                              "#NULL!,#DIV/0!,#VALUE!,#REF!,#NAME?,#NUM!,#N/A";
+    // A file with texts over several lines, as the document writes it again.
+    const std::string lines = "\"two\nlines\",\"cr\rlf\r\n\",-0\n5e-324,,\"a, \"\"b\"\"\"\n";
+    Write("lines.csv", lines);
+    CommandRun run = Run("new NOTES\n"
+                         "set A1 " + cells + "\n"
+                         "save NOTES saved.csv\n"
+                         "open saved.csv\n"
+                         "expect A1 " + cells + "\n"
+                         "expect A1:G1 12,7,TRUE,#N/A,\"\"\"\",\"TRUE\",\"FALSE\"\n"
+                         "open lines.csv\n"
+                         "save LINES.CSV again.csv\n"
+                         "open again.csv\n"
+                         "print exact C1:C2\n");
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(Read("saved.csv"), "\"12\",\"007\",\"TRUE\",\"#N/A\",\"\"\"\",TRUE,FALSE\n"
+                                 "#NULL!,#DIV/0!,#VALUE!,#REF!,#NAME?,#NUM!,#N/A\n");
+    EXPECT_NE(run.out.find("Saved NOTES ($A$1:$G$2) as saved.csv.\n"
+                           "Opened SAVED.CSV ($A$1:$G$2), $A$1 selected.\n"
+                           "Checked SAVED.CSV!$A$1:$G$2: as expected.\n"
+                           "Checked SAVED.CSV!$A$1:$G$1: 6 cells differ.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, path_ + ":6: SAVED.CSV!$A$1:$G$1 differs:\n"
+                               "  $A$1 holds \"12\", expected 12\n"
+                               "  $B$1 holds \"007\", expected 7\n"
+                               "  $C$1 holds \"TRUE\", expected TRUE\n"
+                               "  $D$1 holds \"#N/A\", expected #N/A\n"
+                               "  $F$1 holds TRUE, expected \"TRUE\"\n"
+                               "  $G$1 holds FALSE, expected \"FALSE\"\n" +
+                           path_ + ": 1 of 2 expect steps failed\n");
+    EXPECT_EQ(Read("again.csv"), lines);
+    EXPECT_NE(run.out.find("Opened AGAIN.CSV ($A$1:$C$2), $A$1 selected.\nAGAIN.CSV!$C$1:$C$2\n"
+                           "        C\n1      -0\n2  a, \"b\"\n"),
+              std::string::npos)
+        << run.out;
+}
+
 }  // namespace
 }  // namespace zantiq::testing
