@@ -289,7 +289,10 @@ private:
             cells = host::Value::Array(1, 1, {cells});
         std::string name = DocumentNameOf(step.text);
         bool reopened = host_.workbook.Find(name) != nullptr;
-        host::Document& document = host_.workbook.Open(name);
+        host::Document* opened = OpenDocument(name);
+        if (opened == nullptr)
+            return false;
+        host::Document& document = *opened;
         for (std::size_t r = 0; r < cells.rows; ++r)
             for (std::size_t c = 0; c < cells.columns; ++c)
                 document.SetCell(r, c, cells.At(r, c));
@@ -303,9 +306,23 @@ private:
     {
         if (host_.workbook.Find(step.text) != nullptr)
             return Fail(step.text + " is open already");
-        host::Document& document = host_.workbook.Open(step.text);
-        out_ << "Opened a new document " << document.name << ", " << Selection() << " selected.\n";
+        host::Document* document = OpenDocument(step.text);
+        if (document == nullptr)
+            return false;
+        out_ << "Opened a new document " << document->name << ", " << Selection() << " selected.\n";
         return true;
+    }
+
+    // The document `name` opened (a macro sheet with `macroSheet`); null
+    // after setting the problem when the host refuses the name.
+    host::Document* OpenDocument(const std::string& name, bool macroSheet = false)
+    {
+        try {
+            return macroSheet ? &host_.workbook.OpenMacroSheet(name) : &host_.workbook.Open(name);
+        } catch (const std::invalid_argument& refusal) {
+            Fail(refusal.what());
+            return nullptr;
+        }
     }
 
     bool Activate(const Step& step)
@@ -570,7 +587,9 @@ private:
             host::Document* active = host_.workbook.Active();
             std::string activeName = active != nullptr ? active->name : "";
             std::vector<host::Area> selection = host_.workbook.Selection();
-            sheet = &host_.workbook.OpenMacroSheet(step.text);
+            sheet = OpenDocument(step.text, true);
+            if (sheet == nullptr)
+                return false;
             if (!activeName.empty()) {
                 host_.workbook.Activate(activeName);
                 host_.workbook.Select(selection);
