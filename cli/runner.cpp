@@ -107,7 +107,8 @@ public:
         if (unused > 0 || unanswered > 0 || unusedButtons > 0)
             return kScriptError;
         if (failedChecks_ > 0) {
-            errors_ << path_ << ": " << failedChecks_ << " of " << checks_ << " expect steps failed\n";
+            errors_ << path_ << ": " << failedChecks_ << " of " << checks_
+                    << (checks_ == 1 ? " expect step failed\n" : " expect steps failed\n");
             return kScriptExpectationFailed;
         }
         return kScriptPassed;

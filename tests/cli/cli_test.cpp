@@ -29,7 +29,9 @@ TEST(Cli, CallPrintsTheAnswerAsCsv)
         {"call Diagonalize \"1,2,3;4,5,6\"", "#N/A\n", "alert: Symmetric matrix must be square\n", 1},
         {"call Diagonalize \"1,x;x,1\"", "#VALUE!\n",
          "zantiq: Diagonalize: argument 1 holds a cell that is not a number (row 1, column 2)\n", 1},
-        {"call Diagonalize", "#VALUE!\n", "zantiq: Diagonalize takes 1 arguments, not 0\n", 1},
+        {"call Diagonalize", "#VALUE!\n", "zantiq: Diagonalize takes 1 argument, not 0\n", 1},
+        {"call Diagonalize 1 2", "#VALUE!\n", "zantiq: Diagonalize takes 1 argument, not 2\n", 1},
+        {"call SmoothWt 1", "#VALUE!\n", "zantiq: SmoothWt takes 2 arguments, not 1\n", 1},
     };
     for (const Case& c : cases) {
         CommandRun run = Zantiq(c.arguments);

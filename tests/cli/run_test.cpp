@@ -135,6 +135,15 @@ TEST_F(RunScript, FailedExpectationsAreListedAndExitWithOne)
                            path_ + ": 3 of 4 expect steps failed\n");
 }
 
+TEST_F(RunScript, OneOfEachCountIsSingular)
+{
+    CommandRun run = Run("new NOTES\nexpect A1 1\n");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "Opened a new document NOTES, $A$1 selected.\nChecked NOTES!$A$1: 1 cell differs.\n");
+    EXPECT_EQ(run.err, path_ + ":2: NOTES!$A$1 differs:\n  $A$1 holds empty, expected 1\n" + path_ +
+                           ": 1 of 1 expect step failed\n");
+}
+
 TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
 {
     Write("ragged.csv", "1,2\n3\n");
