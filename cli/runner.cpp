@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace zantiq::cli {
@@ -100,11 +101,21 @@ public:
         for (std::size_t i = shownAnswers_; i < answers_.size(); ++i)
             errors_ << path_ << ':' << answers_[i]->line << ": no OK/Cancel alert was shown for \""
                     << answers_[i]->source << "\"\n";
+        std::size_t unreached = 0;
+        for (const auto& [step, check] : breaks_) {
+            if (check <= host_.AbortChecks())
+                continue;
+            ++unreached;
+            long made = host_.AbortChecks() - (check - step->count);
+            errors_ << path_ << ':' << step->line << ": status check " << step->count
+                    << " from here was never reached for \"" << step->source << "\" (" << made
+                    << (made == 1 ? " check was" : " checks were") << " made after it)\n";
+        }
         std::size_t unusedButtons = boxAnswers_.size() - shownBoxAnswers_;
         for (std::size_t i = shownBoxAnswers_; i < boxAnswers_.size(); ++i)
             errors_ << path_ << ':' << boxAnswers_[i]->line << ": no message box was shown for \""
                     << boxAnswers_[i]->source << "\"\n";
-        if (unused > 0 || unanswered > 0 || unusedButtons > 0)
+        if (unused > 0 || unanswered > 0 || unreached > 0 || unusedButtons > 0)
             return kScriptError;
         if (failedChecks_ > 0) {
             errors_ << path_ << ": " << failedChecks_ << " of " << checks_
@@ -207,6 +218,7 @@ private:
         case Verb::Name: return DefineName(step);
         case Verb::Break:
             host_.breakAtChecks.insert(host_.AbortChecks() + step.count);
+            breaks_.emplace_back(&step, host_.AbortChecks() + step.count);
             return true;
         case Verb::Answer:
             host_.alertAnswers.push_back(step.action.ok);
@@ -623,14 +635,14 @@ private:
     }
 
     // Each OK/Cancel alert takes the oldest answer left; with none the host
-    // answers OK.
+    // answers Cancel, which changes nothing.
     void ShowAlert(const host::Alert& alert)
     {
         out_ << "alert: " << alert.text << '\n';
         if (alert.type != 1)
             return;
         if (shownAnswers_ >= answers_.size()) {
-            out_ << "OK (no answer was left).\n";
+            out_ << "Cancel (no answer was left).\n";
             return;
         }
         out_ << (answers_[shownAnswers_++]->action.ok ? "OK.\n" : "Cancel.\n");
@@ -839,6 +851,7 @@ private:
     std::vector<const Step*> boxAnswers_;  // the message box answers queued, oldest first
     std::size_t shownBoxAnswers_ = 0;      // of them, those a message box took
     std::size_t shownBoxes_ = 0;           // the message boxes in the transcript
+    std::vector<std::pair<const Step*, long>> breaks_;  // each break step with the check it presses before
     std::string moduleName_;               // the add-in's file name
     bool wasLoaded_ = false;
     std::string shownBar_;                 // the menu bar as the transcript last showed it

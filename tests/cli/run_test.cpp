@@ -221,6 +221,10 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
          "Opened a new macro sheet M.XLM.\n"},
         // An answer that no OK/Cancel alert took is reported at the end.
         {"answer cancel\nsay done\n", ":1: no OK/Cancel alert was shown for \"answer cancel\"\n", "done\n"},
+        // So is a break that no status check reached.
+        {"break at check 3\nsay done\n",
+         ":1: status check 3 from here was never reached for \"break at check 3\" (0 checks were made after it)\n",
+         "done\n"},
         // The menus and the add-in manager.
         {"menu Zantiq\n", ":1: the menu bar has no menu Zantiq (it holds BAR  Help)\n", ""},
         {"bar without help\nchoose Help > About\n", ":2: the menu bar has no menu Help (it holds BAR)\n",
@@ -314,6 +318,29 @@ TEST_F(RunScript, TheCustomFitShowsItsQuestionsAndItsStatusBar)
                            "Status bar, 0 changes.\n"),
               std::string::npos)
         << run.out;
+}
+
+TEST_F(RunScript, AnUnansweredQuestionIsCancelledAndABreakNotReachedIsReported)
+{
+    CommandRun run = Run("open\n"
+                         "new D\n"
+                         "macro M.XLM!Decay = p1*exp(-p2*x)\n"
+                         "name CustomFitMacro =\"M.XLM!Decay\"\n"
+                         "set A1 0,120.6;1,84.16;2,59.89;3,41.29;4,29.79;5,21.35;6,14.39;7,10.46;8,7.1;9,5.54\n"
+                         "set D1:E3 10,1;1000,5;0,0\n"
+                         "break at check 2\n"
+                         "break at check 500\n"
+                         "dialog ok 3=A1:B10 5=D1:E3 7=G1\n"
+                         "run fCustomFit\n"
+                         "expect H1:I1 120.306,0.351182 within 1e-5\n");
+    // Nobody answered the question: Cancel, and the fit goes on to its end.
+    EXPECT_NE(run.out.find("alert: Are you sure you want to cancel this operation?\nCancel (no answer was left).\n"
+                           "written: D!$G$1:$I$10\nfCustomFit answered TRUE.\nChecked D!$H$1:$I$1: as expected.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, path_ + ":8: status check 500 from here was never reached for \"break at check 500\" "
+                               "(16 checks were made after it)\n");
 }
 
 TEST_F(RunScript, TheAddinsMenuManagerAndMessageBoxesAreShown)
