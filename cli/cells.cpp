@@ -430,6 +430,79 @@ bool ParseArgument(const std::string& text, host::Value& value, std::string& err
     return false;
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence of a printable character at the
+// start of `text`; 0 for a control character or a byte of no valid
+// sequence.
+std::size_t PrintableLength(std::string_view text)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char first = byte(0);
+    if (first < 0x80)
+        return first >= 0x20 && first != 0x7F ? 1 : 0;
+    std::size_t length = first >= 0xC2 && first <= 0xDF ? 2 : first >= 0xE0 && first <= 0xEF ? 3
+                         : first >= 0xF0 && first <= 0xF4                                   ? 4
+                                                                                            : 0;
+    if (length == 0 || text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF, and none of
+    // the control characters U+0080..U+009F.
+    unsigned char second = byte(1);
+    if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second > 0x9F) || (first == 0xF0 && second < 0x90) ||
+        (first == 0xF4 && second > 0x8F) || (first == 0xC2 && second < 0xA0))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text, bool keepLineEnds)
+{
+    std::string shown;
+    std::vector<std::size_t> columns;  // the column each byte of the current line is shown in
+    std::vector<std::size_t> above;    // the same for the line above
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (keepLineEnds && text[i] == '\n') {
+            shown += '\n';
+            columns.push_back(column);  // just past its end
+            above = std::move(columns);
+            columns.clear();
+            column = 0;
+            ++i;
+            // A caret line under the line above marks the same character.
+            std::size_t end = text.find('\n', i);
+            std::string_view line = text.substr(i, end == std::string_view::npos ? end : end - i);
+            std::size_t caret = line.find('^');
+            if (caret != std::string_view::npos && caret + 1 == line.size() &&
+                line.find_first_not_of(' ') == caret && caret < above.size()) {
+                shown += std::string(above[caret], ' ') + "^";
+                i += line.size();
+            }
+            continue;
+        }
+        std::size_t length = PrintableLength(text.substr(i));
+        columns.insert(columns.end(), std::max<std::size_t>(length, 1), column);
+        if (length > 0) {
+            shown.append(text.substr(i, length));
+            i += length;
+            column += 1;
+            continue;
+        }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+        shown += escape;
+        column += 4;
+        ++i;
+    }
+    return shown;
+}
+
 std::string FormatNumber(double number)
 {
     char buffer[64];
@@ -596,7 +669,7 @@ std::string FirstDifference(const host::Document& document, const host::Value& c
                 std::string quoted = "\"";
                 for (char letter : value.text)
                     quoted += letter == '"' ? std::string("\"\"") : std::string(1, letter);
-                return quoted + "\"";
+                return Printable(quoted + "\"");
             };
             return host::AreaText(host::Area{row, row, column, column}, true) + " holds " + shown(cell) +
                    ", it reads back as " + shown(read);

@@ -63,6 +63,12 @@ bool ParseCsv(std::string_view text, const std::string& where, host::Value& valu
 // directory", "it is a directory", ...) when it is not.
 bool IsReadableFile(const std::string& path, std::string& reason);
 
+// `text` for a message: each byte that is no part of printable UTF-8 text
+// (a control character, a byte of no valid sequence) as \xNN, the rest as
+// it is.  With `keepLineEnds` the lines stay lines, and a line of blanks
+// and "^" marking a place in the line above keeps marking it.
+std::string Printable(std::string_view text, bool keepLineEnds = false);
+
 // The shortest text that reads back as the same double.
 std::string FormatNumber(double number);
 

@@ -87,7 +87,7 @@ public:
             NoteChanges();
             if (!taken) {
                 out_.flush();
-                errors_ << path_ << ':' << step.line << ": " << problem_ << '\n';
+                errors_ << Printable(path_ + ':' + std::to_string(step.line) + ": " + problem_, true) << '\n';
                 return kScriptError;
             }
         }
@@ -95,26 +95,31 @@ public:
         // The actions still queued are the last ones queued.
         std::size_t unused = host_.dialogActions.size();
         for (std::size_t i = queued_.size() - std::min(unused, queued_.size()); i < queued_.size(); ++i)
-            errors_ << path_ << ':' << queued_[i]->line << ": no dialog box was shown for \"" << queued_[i]->source
-                    << "\"\n";
+            errors_ << Printable(path_ + ':' + std::to_string(queued_[i]->line) + ": no dialog box was shown for \"" +
+                                 queued_[i]->source + "\"")
+                    << '\n';
         std::size_t unanswered = answers_.size() - shownAnswers_;
         for (std::size_t i = shownAnswers_; i < answers_.size(); ++i)
-            errors_ << path_ << ':' << answers_[i]->line << ": no OK/Cancel alert was shown for \""
-                    << answers_[i]->source << "\"\n";
+            errors_ << Printable(path_ + ':' + std::to_string(answers_[i]->line) +
+                                 ": no OK/Cancel alert was shown for \"" + answers_[i]->source + "\"")
+                    << '\n';
         std::size_t unreached = 0;
         for (const auto& [step, check] : breaks_) {
             if (check <= host_.AbortChecks())
                 continue;
             ++unreached;
             long made = host_.AbortChecks() - (check - step->count);
-            errors_ << path_ << ':' << step->line << ": status check " << step->count
-                    << " from here was never reached for \"" << step->source << "\" (" << made
-                    << (made == 1 ? " check was" : " checks were") << " made after it)\n";
+            errors_ << Printable(path_ + ':' + std::to_string(step->line) + ": status check " +
+                                 std::to_string(step->count) + " from here was never reached for \"" + step->source +
+                                 "\" (" + std::to_string(made) + (made == 1 ? " check was" : " checks were") +
+                                 " made after it)")
+                    << '\n';
         }
         std::size_t unusedButtons = boxAnswers_.size() - shownBoxAnswers_;
         for (std::size_t i = shownBoxAnswers_; i < boxAnswers_.size(); ++i)
-            errors_ << path_ << ':' << boxAnswers_[i]->line << ": no message box was shown for \""
-                    << boxAnswers_[i]->source << "\"\n";
+            errors_ << Printable(path_ + ':' + std::to_string(boxAnswers_[i]->line) +
+                                 ": no message box was shown for \"" + boxAnswers_[i]->source + "\"")
+                    << '\n';
         if (unused > 0 || unanswered > 0 || unreached > 0 || unusedButtons > 0)
             return kScriptError;
         if (failedChecks_ > 0) {
@@ -170,13 +175,13 @@ private:
 
     bool CannotRead(const std::string& reason)
     {
-        errors_ << "zantiq: cannot read the " << options_.kind << ' ' << path_ << ": " << reason << '\n';
+        errors_ << "zantiq: cannot read the " << options_.kind << ' ' << Printable(path_) << ": " << reason << '\n';
         return false;
     }
 
     bool Mistake(std::size_t line, const std::string& problem)
     {
-        errors_ << path_ << ':' << line << ": " << problem << '\n';
+        errors_ << Printable(path_ + ':' + std::to_string(line) + ": " + problem, true) << '\n';
         return false;
     }
 
@@ -542,7 +547,7 @@ private:
         ++failedChecks_;
         out_ << "Checked " << what << ": not as expected.\n";
         out_.flush();
-        errors_ << path_ << ':' << step.line << ": " << finding << '\n';
+        errors_ << Printable(path_ + ':' + std::to_string(step.line) + ": " + finding) << '\n';
         return true;
     }
 
@@ -580,9 +585,9 @@ private:
         ++failedChecks_;
         out_ << "Checked " << where << ": " << differing << (differing == 1 ? " cell differs.\n" : " cells differ.\n");
         out_.flush();
-        errors_ << path_ << ':' << step.line << ": " << where << " differs:";
+        errors_ << Printable(path_ + ':' + std::to_string(step.line) + ": " + where + " differs:");
         for (const std::string& difference : differences)
-            errors_ << "\n  " << difference;
+            errors_ << "\n  " << Printable(difference);
         if (differing > differences.size())
             errors_ << "\n  and " << differing - differences.size() << " more";
         errors_ << '\n';

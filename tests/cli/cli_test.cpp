@@ -130,6 +130,32 @@ TEST(Cells, InlineMatricesAndCsvParse)
     EXPECT_EQ(csv.At(1, 1).number, 4);
 }
 
+TEST(Cells, MessagesShowWhatIsNotTextEscaped)
+{
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain words, \"quoted\"", "plain words, \"quoted\""},
+        {std::string("nul\0here", 8), "nul\\x00here"},
+        {"\x01\x1F\x7F\t\r\n", "\\x01\\x1F\\x7F\\x09\\x0D\\x0A"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xC2\x85", "\\xC2\\x85"},                              // U+0085, a control character
+        {"\xC0\xAF", "\\xC0\\xAF"},                              // an overlong "/"
+        {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},                     // overlong again
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                     // a surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},            // past U+10FFFF
+        {"\xE2\x82", "\\xE2\\x82"},                              // cut short
+        {"\xFF" "a", "\\xFFa"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cli::Printable(c.text), c.shown) << c.shown;
+    // Lines kept, a caret under the line above still under its character.
+    EXPECT_EQ(cli::Printable("bad\n  a\x01" "b\n    ^\n", true), "bad\n  a\\x01b\n       ^\n");
+    EXPECT_EQ(cli::Printable("  \x02\n   ^", true), "  \\x02\n      ^");
+}
+
 TEST(Cells, TablesAreReadable)
 {
     std::vector<host::Value> cells = {host::Value::Number(1.0 / 3), host::Value::Error(xlerrValue),

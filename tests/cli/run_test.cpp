@@ -225,6 +225,20 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         {"break at check 3\nsay done\n",
          ":1: status check 3 from here was never reached for \"break at check 3\" (0 checks were made after it)\n",
          "done\n"},
+        // What is not text in a step is shown escaped, the place a caret
+        // marks kept; UTF-8 text is shown as it is.
+        {"\x01open\n",
+         ":1: unknown step \"\\x01open\" (steps: say, open, registrations, call, new, activate, select, set, "
+         "protect, unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, choose, addin, "
+         "macro, name)\n", ""},
+        {"new A\nactivate B\xFF\xC3(\x05\x7F\n", ":2: no document B\\xFF\\xC3(\\x05\\x7F is open\n",
+         "Opened a new document A, $A$1 selected.\n"},
+        {"activate \xC3\x84rger\n", ":1: no document \xC3\x84rger is open\n", ""},
+        {"dialog ok 3=\x02\n", ":1: no dialog box was shown for \"dialog ok 3=\\x02\"\n", ""},
+        {"macro M.XLM!F = p1*\x01x+(\n",
+         ":1: F: muparser refuses the formula: Unexpected end of expression at position 8\n  p1*\\x01x+(\n"
+         "            ^\n",
+         "Opened a new macro sheet M.XLM.\n"},
         // The menus and the add-in manager.
         {"menu Zantiq\n", ":1: the menu bar has no menu Zantiq (it holds BAR  Help)\n", ""},
         {"bar without help\nchoose Help > About\n", ":2: the menu bar has no menu Help (it holds BAR)\n",
