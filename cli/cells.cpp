@@ -1,8 +1,10 @@
 #include "cells.h"
 
 #include "module.h"
+#include "xlcall.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -40,16 +42,31 @@ bool ReadNumber(const std::string& text, double& number)
     return status == std::errc() && stop == end && std::isfinite(number);
 }
 
-// A cell from its field: empty, a number when the whole field is one, else
-// text (a quoted field keeps its spaces).
-host::Value ParseCell(const std::string& raw, bool quoted)
+// The error values a cell can hold, by their names.
+constexpr std::uint16_t kErrorCodes[] = {xlerrNull, xlerrDiv0, xlerrValue, xlerrRef, xlerrName, xlerrNum, xlerrNA};
+
+// A cell from its field.  Plain: empty, a number when the whole field is
+// one, else text (a quoted field keeps its spaces).  Document: a quoted
+// field is its text as written; an unquoted one empty, a number, a boolean,
+// an error or else text.
+host::Value ParseCell(const std::string& raw, bool quoted, CsvReading reading)
 {
+    if (reading == CsvReading::Document && quoted)
+        return host::Value::Text(raw);
     std::string text = Trim(raw);
     if (text.empty())
         return quoted && !raw.empty() ? host::Value::Text(raw) : host::Value::Empty();
     double number = 0.0;
     if (ReadNumber(text, number))
         return host::Value::Number(number);
+    if (reading == CsvReading::Document && !quoted) {
+        if (host::SameTextIgnoringCase(text, "TRUE") || host::SameTextIgnoringCase(text, "FALSE"))
+            return host::Value::Boolean(host::SameTextIgnoringCase(text, "TRUE"));
+        for (std::uint16_t code : kErrorCodes) {
+            if (host::SameTextIgnoringCase(text, host::ErrorName(code)))
+                return host::Value::Error(code);
+        }
+    }
     return host::Value::Text(quoted ? raw : text);
 }
 
@@ -70,7 +87,10 @@ std::string Count(std::size_t count, const char* noun)
 // lines (LF, CRLF or CR); an inline matrix's rows are split by ';' too.
 class RangeReader {
 public:
-    RangeReader(std::string where, bool isInline) : where_(std::move(where)), inline_(isInline) {}
+    RangeReader(std::string where, bool isInline, CsvReading reading = CsvReading::Plain)
+        : where_(std::move(where)), inline_(isInline), reading_(reading)
+    {
+    }
 
     bool Feed(std::string_view text)
     {
@@ -121,10 +141,12 @@ private:
 
     bool Take(char c)
     {
+        // A document's quoted text keeps its line ends as written.
+        bool keep = reading_ == CsvReading::Document && state_ == State::Quoted;
         // CRLF ends one line: the CR ended it.
         bool feedAfterReturn = afterReturn_ && c == '\n';
         afterReturn_ = c == '\r';
-        if (feedAfterReturn)
+        if (feedAfterReturn && !keep)
             return true;
         if (c == '\0')
             return Fail(line_, "a NUL byte (this is not a text file)");
@@ -137,10 +159,10 @@ private:
                 state_ = State::QuoteInQuoted;
                 return true;
             }
-            if (lineEnd) {
+            if (lineEnd && !feedAfterReturn)
                 ++line_;
+            if (lineEnd && !keep)
                 c = '\n';
-            }
             return Append(c);
         case State::QuoteInQuoted:
             if (c == '"') {
@@ -187,7 +209,7 @@ private:
     {
         if (row_.size() == kSheetColumns)
             return Fail(line_, "more than " + std::to_string(kSheetColumns) + " columns (the width of a sheet)");
-        host::Value cell = ParseCell(field_, quoted_);
+        host::Value cell = ParseCell(field_, quoted_, reading_);
         rowBlank_ = rowBlank_ && cell.kind == host::Value::Kind::Empty;
         row_.push_back(std::move(cell));
         field_.clear();
@@ -245,6 +267,7 @@ private:
 
     std::string where_;
     bool inline_;
+    CsvReading reading_;
     std::string error_;
     bool failed_ = false;
     bool noCells_ = false;
@@ -277,10 +300,11 @@ std::string FormatCell(const host::Value& value)
     case host::Value::Kind::Boolean: return value.boolean ? "TRUE" : "FALSE";
     case host::Value::Kind::Error: return host::ErrorName(value.error);
     case host::Value::Kind::Text: {
-        // Quoted when the reader would otherwise split it or lose its blanks.
-        bool blankEnds = !value.text.empty() && (value.text.front() == ' ' || value.text.front() == '\t' ||
-                                                 value.text.back() == ' ' || value.text.back() == '\t');
-        if (value.text.find_first_of(",\"\n\r") == std::string::npos && !blankEnds)
+        // Quoted when the reader would otherwise split it or read it as
+        // another value: another text, a number, a boolean, an error, empty.
+        bool plain = value.text.find_first_of(",\"\n\r") == std::string::npos &&
+                     ParseCell(value.text, false, CsvReading::Document) == value;
+        if (plain)
             return value.text;
         std::string quoted = "\"";
         for (char c : value.text) {
@@ -332,16 +356,17 @@ bool IsReadableFile(const std::string& path, std::string& reason)
     return false;
 }
 
-bool ParseCsv(std::string_view text, const std::string& where, host::Value& value, std::string& error)
+bool ParseCsv(std::string_view text, const std::string& where, host::Value& value, std::string& error,
+              CsvReading reading)
 {
-    RangeReader reader(where, false);
+    RangeReader reader(where, false, reading);
     if (reader.Feed(text) && reader.Finish(value))
         return true;
     error = reader.Error();
     return false;
 }
 
-bool ReadCsvFile(const std::string& path, host::Value& value, std::string& error)
+bool ReadCsvFile(const std::string& path, host::Value& value, std::string& error, CsvReading reading)
 {
     std::string reason;
     if (!IsReadableFile(path, reason)) {
@@ -353,7 +378,7 @@ bool ReadCsvFile(const std::string& path, host::Value& value, std::string& error
         error = "cannot read " + path + ": " + LowerFirst(std::generic_category().message(errno));
         return false;
     }
-    RangeReader reader(path, false);
+    RangeReader reader(path, false, reading);
     std::vector<char> buffer(1 << 16);
     bool start = true;
     bool empty = true;
@@ -403,6 +428,79 @@ bool ParseArgument(const std::string& text, host::Value& value, std::string& err
         return true;
     error = reader.Error();
     return false;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence of a printable character at the
+// start of `text`; 0 for a control character or a byte of no valid
+// sequence.
+std::size_t PrintableLength(std::string_view text)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char first = byte(0);
+    if (first < 0x80)
+        return first >= 0x20 && first != 0x7F ? 1 : 0;
+    std::size_t length = first >= 0xC2 && first <= 0xDF ? 2 : first >= 0xE0 && first <= 0xEF ? 3
+                         : first >= 0xF0 && first <= 0xF4                                   ? 4
+                                                                                            : 0;
+    if (length == 0 || text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF, and none of
+    // the control characters U+0080..U+009F.
+    unsigned char second = byte(1);
+    if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second > 0x9F) || (first == 0xF0 && second < 0x90) ||
+        (first == 0xF4 && second > 0x8F) || (first == 0xC2 && second < 0xA0))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text, bool keepLineEnds)
+{
+    std::string shown;
+    std::vector<std::size_t> columns;  // the column each byte of the current line is shown in
+    std::vector<std::size_t> above;    // the same for the line above
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (keepLineEnds && text[i] == '\n') {
+            shown += '\n';
+            columns.push_back(column);  // just past its end
+            above = std::move(columns);
+            columns.clear();
+            column = 0;
+            ++i;
+            // A caret line under the line above marks the same character.
+            std::size_t end = text.find('\n', i);
+            std::string_view line = text.substr(i, end == std::string_view::npos ? end : end - i);
+            std::size_t caret = line.find('^');
+            if (caret != std::string_view::npos && caret + 1 == line.size() &&
+                line.find_first_not_of(' ') == caret && caret < above.size()) {
+                shown += std::string(above[caret], ' ') + "^";
+                i += line.size();
+            }
+            continue;
+        }
+        std::size_t length = PrintableLength(text.substr(i));
+        columns.insert(columns.end(), std::max<std::size_t>(length, 1), column);
+        if (length > 0) {
+            shown.append(text.substr(i, length));
+            i += length;
+            column += 1;
+            continue;
+        }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+        shown += escape;
+        column += 4;
+        ++i;
+    }
+    return shown;
 }
 
 std::string FormatNumber(double number)
@@ -541,6 +639,43 @@ std::optional<std::string> DocumentCsv(const host::Document& document)
         csv += '\n';
     }
     return csv;
+}
+
+std::string FirstDifference(const host::Document& document, const host::Value& cells)
+{
+    std::optional<host::Area> used = document.UsedArea();
+    std::size_t rows = cells.IsArray() ? cells.rows : 1;
+    std::size_t columns = cells.IsArray() ? cells.columns : 1;
+    if (!used || rows != std::size_t(used->lastRow) + 1 || columns != std::size_t(used->lastColumn) + 1)
+        return "it reads back as " + std::to_string(rows) + " x " + std::to_string(columns) + " cells";
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            const host::Value& cell = document.Cell(r, c);
+            const host::Value& read = cells.IsArray() ? cells.At(r, c) : cells;
+            bool same = cell.kind == read.kind;
+            if (same && cell.kind == host::Value::Kind::Number)
+                same = std::bit_cast<std::uint64_t>(cell.number) == std::bit_cast<std::uint64_t>(read.number);
+            else if (same)
+                same = cell == read;
+            if (same)
+                continue;
+            auto row = static_cast<std::uint16_t>(r);
+            auto column = static_cast<std::uint8_t>(c);
+            auto shown = [](const host::Value& value) {
+                if (value.kind == host::Value::Kind::Empty)
+                    return std::string("empty");
+                if (value.kind != host::Value::Kind::Text)
+                    return FormatCell(value);
+                std::string quoted = "\"";
+                for (char letter : value.text)
+                    quoted += letter == '"' ? std::string("\"\"") : std::string(1, letter);
+                return Printable(quoted + "\"");
+            };
+            return host::AreaText(host::Area{row, row, column, column}, true) + " holds " + shown(cell) +
+                   ", it reads back as " + shown(read);
+        }
+    }
+    return {};
 }
 
 }  // namespace zantiq::cli

@@ -39,18 +39,35 @@ bool LooksLikePath(const std::string& text);
 // file cannot be read or the range breaks a sheet's rules.
 bool ParseArgument(const std::string& text, host::Value& value, std::string& error, std::size_t position = 1);
 
+// How a CSV text's fields become cells.  A user's file (Plain, as `call` and
+// `fit` read their files) reads as spreadsheets import CSV: a field that is a
+// number is a number, quoted or not, any other a text; a line end inside a
+// quoted field is an LF.  A document (Document, as a script's `open` reads
+// what `save` wrote) reads by its marks: a quoted field is a text, an empty
+// one too, with its line ends as written; unquoted, a number is a number,
+// TRUE and FALSE (any case) booleans and an error's name (#N/A) its error.
+enum class CsvReading { Plain, Document };
+
 // The range of the CSV file at `path`; a UTF-8 byte-order mark at its start
 // is skipped.  False with `error` set ("cannot read PATH: ...", or the
 // file, line and fault).
-bool ReadCsvFile(const std::string& path, host::Value& value, std::string& error);
+bool ReadCsvFile(const std::string& path, host::Value& value, std::string& error,
+                 CsvReading reading = CsvReading::Plain);
 
 // The range of CSV `text`, one row a line (LF, CRLF or CR), quoted fields
 // as spreadsheets write them; `where` names the text in messages.
-bool ParseCsv(std::string_view text, const std::string& where, host::Value& value, std::string& error);
+bool ParseCsv(std::string_view text, const std::string& where, host::Value& value, std::string& error,
+              CsvReading reading = CsvReading::Plain);
 
 // Whether `path` is a regular file; false with `reason` ("no such file or
 // directory", "it is a directory", ...) when it is not.
 bool IsReadableFile(const std::string& path, std::string& reason);
+
+// `text` for a message: each byte that is no part of printable UTF-8 text
+// (a control character, a byte of no valid sequence) as \xNN, the rest as
+// it is.  With `keepLineEnds` the lines stay lines, and a line of blanks
+// and "^" marking a place in the line above keeps marking it.
+std::string Printable(std::string_view text, bool keepLineEnds = false);
 
 // The shortest text that reads back as the same double.
 std::string FormatNumber(double number);
@@ -72,8 +89,16 @@ std::string ColumnLetters(std::size_t column);
 // `exact`, right-aligned, texts left-aligned, empty cells blank.
 std::string FormatSheet(const host::Value& cells, const host::Area& area, bool exact);
 
-// A document's cells from A1 to the last row and column in use, as CSV.
-// Nothing when the document is empty.
+// A document's cells from A1 to the last row and column in use, as CSV
+// that reads back as CsvReading::Document: a text quoted when it would
+// otherwise read as anything else (a number, a boolean, an error, another
+// text, an empty cell), booleans and errors by their names.  Nothing when
+// the document is empty.
 std::optional<std::string> DocumentCsv(const host::Document& document);
+
+// The first cell of the document that `cells` (its CSV read back) does not
+// hold as the same type and value, every number to its last bit: "$B$2
+// holds "12", it reads back as 12"; empty when there is none.
+std::string FirstDifference(const host::Document& document, const host::Value& cells);
 
 }  // namespace zantiq::cli

@@ -36,13 +36,12 @@ std::string CellReference(std::size_t row, std::size_t column)
     return ColumnLetters(column) + std::to_string(row + 1);
 }
 
-// The document's name: the file's name in upper case when references can
-// name it, else DATA.CSV.
+// The document's name: the file's name in upper case when the host takes
+// it (references can name it, its texts fit), else DATA.CSV.
 std::string DataDocumentName(const std::string& file)
 {
     std::string name = DocumentNameOf(file);
-    std::optional<host::ParsedReference> parsed = host::ParseReference(name + "!A1", true);
-    if (name.empty() || !parsed || !host::SameTextIgnoringCase(parsed->documentName, name))
+    if (!host::DocumentNameProblem(name).empty())
         return "DATA.CSV";
     return name;
 }

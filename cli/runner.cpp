@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace zantiq::cli {
@@ -86,7 +87,7 @@ public:
             NoteChanges();
             if (!taken) {
                 out_.flush();
-                errors_ << path_ << ':' << step.line << ": " << problem_ << '\n';
+                errors_ << Printable(path_ + ':' + std::to_string(step.line) + ": " + problem_, true) << '\n';
                 return kScriptError;
             }
         }
@@ -94,20 +95,36 @@ public:
         // The actions still queued are the last ones queued.
         std::size_t unused = host_.dialogActions.size();
         for (std::size_t i = queued_.size() - std::min(unused, queued_.size()); i < queued_.size(); ++i)
-            errors_ << path_ << ':' << queued_[i]->line << ": no dialog box was shown for \"" << queued_[i]->source
-                    << "\"\n";
+            errors_ << Printable(path_ + ':' + std::to_string(queued_[i]->line) + ": no dialog box was shown for \"" +
+                                 queued_[i]->source + "\"")
+                    << '\n';
         std::size_t unanswered = answers_.size() - shownAnswers_;
         for (std::size_t i = shownAnswers_; i < answers_.size(); ++i)
-            errors_ << path_ << ':' << answers_[i]->line << ": no OK/Cancel alert was shown for \""
-                    << answers_[i]->source << "\"\n";
+            errors_ << Printable(path_ + ':' + std::to_string(answers_[i]->line) +
+                                 ": no OK/Cancel alert was shown for \"" + answers_[i]->source + "\"")
+                    << '\n';
+        std::size_t unreached = 0;
+        for (const auto& [step, check] : breaks_) {
+            if (check <= host_.AbortChecks())
+                continue;
+            ++unreached;
+            long made = host_.AbortChecks() - (check - step->count);
+            errors_ << Printable(path_ + ':' + std::to_string(step->line) + ": status check " +
+                                 std::to_string(step->count) + " from here was never reached for \"" + step->source +
+                                 "\" (" + std::to_string(made) + (made == 1 ? " check was" : " checks were") +
+                                 " made after it)")
+                    << '\n';
+        }
         std::size_t unusedButtons = boxAnswers_.size() - shownBoxAnswers_;
         for (std::size_t i = shownBoxAnswers_; i < boxAnswers_.size(); ++i)
-            errors_ << path_ << ':' << boxAnswers_[i]->line << ": no message box was shown for \""
-                    << boxAnswers_[i]->source << "\"\n";
-        if (unused > 0 || unanswered > 0 || unusedButtons > 0)
+            errors_ << Printable(path_ + ':' + std::to_string(boxAnswers_[i]->line) +
+                                 ": no message box was shown for \"" + boxAnswers_[i]->source + "\"")
+                    << '\n';
+        if (unused > 0 || unanswered > 0 || unreached > 0 || unusedButtons > 0)
             return kScriptError;
         if (failedChecks_ > 0) {
-            errors_ << path_ << ": " << failedChecks_ << " of " << checks_ << " expect steps failed\n";
+            errors_ << path_ << ": " << failedChecks_ << " of " << checks_
+                    << (checks_ == 1 ? " expect step failed\n" : " expect steps failed\n");
             return kScriptExpectationFailed;
         }
         return kScriptPassed;
@@ -158,13 +175,13 @@ private:
 
     bool CannotRead(const std::string& reason)
     {
-        errors_ << "zantiq: cannot read the " << options_.kind << ' ' << path_ << ": " << reason << '\n';
+        errors_ << "zantiq: cannot read the " << options_.kind << ' ' << Printable(path_) << ": " << reason << '\n';
         return false;
     }
 
     bool Mistake(std::size_t line, const std::string& problem)
     {
-        errors_ << path_ << ':' << line << ": " << problem << '\n';
+        errors_ << Printable(path_ + ':' + std::to_string(line) + ": " + problem, true) << '\n';
         return false;
     }
 
@@ -206,6 +223,7 @@ private:
         case Verb::Name: return DefineName(step);
         case Verb::Break:
             host_.breakAtChecks.insert(host_.AbortChecks() + step.count);
+            breaks_.emplace_back(&step, host_.AbortChecks() + step.count);
             return true;
         case Verb::Answer:
             host_.alertAnswers.push_back(step.action.ok);
@@ -283,13 +301,16 @@ private:
         }
         host::Value cells;
         std::string error;
-        if (!ReadCsvFile(file, cells, error))
+        if (!ReadCsvFile(file, cells, error, CsvReading::Document))
             return Fail(error);
         if (!cells.IsArray())
             cells = host::Value::Array(1, 1, {cells});
         std::string name = DocumentNameOf(step.text);
         bool reopened = host_.workbook.Find(name) != nullptr;
-        host::Document& document = host_.workbook.Open(name);
+        host::Document* opened = OpenDocument(name);
+        if (opened == nullptr)
+            return false;
+        host::Document& document = *opened;
         for (std::size_t r = 0; r < cells.rows; ++r)
             for (std::size_t c = 0; c < cells.columns; ++c)
                 document.SetCell(r, c, cells.At(r, c));
@@ -303,9 +324,23 @@ private:
     {
         if (host_.workbook.Find(step.text) != nullptr)
             return Fail(step.text + " is open already");
-        host::Document& document = host_.workbook.Open(step.text);
-        out_ << "Opened a new document " << document.name << ", " << Selection() << " selected.\n";
+        host::Document* document = OpenDocument(step.text);
+        if (document == nullptr)
+            return false;
+        out_ << "Opened a new document " << document->name << ", " << Selection() << " selected.\n";
         return true;
+    }
+
+    // The document `name` opened (a macro sheet with `macroSheet`); null
+    // after setting the problem when the host refuses the name.
+    host::Document* OpenDocument(const std::string& name, bool macroSheet = false)
+    {
+        try {
+            return macroSheet ? &host_.workbook.OpenMacroSheet(name) : &host_.workbook.Open(name);
+        } catch (const std::invalid_argument& refusal) {
+            Fail(refusal.what());
+            return nullptr;
+        }
     }
 
     bool Activate(const Step& step)
@@ -412,8 +447,10 @@ private:
             return Fail(document->name + " is empty: there is nothing to save");
         host::Value readBack;
         std::string error;
-        if (!ParseCsv(*csv, document->name, readBack, error))
+        if (!ParseCsv(*csv, document->name, readBack, error, CsvReading::Document))
             return Fail("saved as CSV, " + document->name + " could not be opened again: " + error);
+        if (std::string difference = FirstDifference(*document, readBack); !difference.empty())
+            return Fail("saved as CSV, " + document->name + " would not open again as it is: " + difference);
         const std::string& file = step.arguments[0];
         fs::path target = folder_.empty() || fs::path(file).is_absolute() ? fs::path(file) : folder_ / file;
         std::ofstream saved(target, std::ios::binary | std::ios::trunc);
@@ -510,7 +547,7 @@ private:
         ++failedChecks_;
         out_ << "Checked " << what << ": not as expected.\n";
         out_.flush();
-        errors_ << path_ << ':' << step.line << ": " << finding << '\n';
+        errors_ << Printable(path_ + ':' + std::to_string(step.line) + ": " + finding) << '\n';
         return true;
     }
 
@@ -548,9 +585,9 @@ private:
         ++failedChecks_;
         out_ << "Checked " << where << ": " << differing << (differing == 1 ? " cell differs.\n" : " cells differ.\n");
         out_.flush();
-        errors_ << path_ << ':' << step.line << ": " << where << " differs:";
+        errors_ << Printable(path_ + ':' + std::to_string(step.line) + ": " + where + " differs:");
         for (const std::string& difference : differences)
-            errors_ << "\n  " << difference;
+            errors_ << "\n  " << Printable(difference);
         if (differing > differences.size())
             errors_ << "\n  and " << differing - differences.size() << " more";
         errors_ << '\n';
@@ -568,7 +605,9 @@ private:
             host::Document* active = host_.workbook.Active();
             std::string activeName = active != nullptr ? active->name : "";
             std::vector<host::Area> selection = host_.workbook.Selection();
-            sheet = &host_.workbook.OpenMacroSheet(step.text);
+            sheet = OpenDocument(step.text, true);
+            if (sheet == nullptr)
+                return false;
             if (!activeName.empty()) {
                 host_.workbook.Activate(activeName);
                 host_.workbook.Select(selection);
@@ -601,14 +640,14 @@ private:
     }
 
     // Each OK/Cancel alert takes the oldest answer left; with none the host
-    // answers OK.
+    // answers Cancel, which changes nothing.
     void ShowAlert(const host::Alert& alert)
     {
         out_ << "alert: " << alert.text << '\n';
         if (alert.type != 1)
             return;
         if (shownAnswers_ >= answers_.size()) {
-            out_ << "OK (no answer was left).\n";
+            out_ << "Cancel (no answer was left).\n";
             return;
         }
         out_ << (answers_[shownAnswers_++]->action.ok ? "OK.\n" : "Cancel.\n");
@@ -817,6 +856,7 @@ private:
     std::vector<const Step*> boxAnswers_;  // the message box answers queued, oldest first
     std::size_t shownBoxAnswers_ = 0;      // of them, those a message box took
     std::size_t shownBoxes_ = 0;           // the message boxes in the transcript
+    std::vector<std::pair<const Step*, long>> breaks_;  // each break step with the check it presses before
     std::string moduleName_;               // the add-in's file name
     bool wasLoaded_ = false;
     std::string shownBar_;                 // the menu bar as the transcript last showed it

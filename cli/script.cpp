@@ -59,13 +59,12 @@ host::Value TypedCell(const std::string& raw)
     return host::Value::Text(text);
 }
 
-// A document name must read back from a reference's prefix.
-bool UsableDocumentName(const std::string& name)
+// A document name the host takes: one that reads back from a reference's
+// prefix and fits the host's texts; false with `problem` set.
+bool UsableDocumentName(const std::string& name, std::string& problem)
 {
-    if (name.empty())
-        return false;
-    std::optional<host::ParsedReference> parsed = host::ParseReference(name + "!A1", true);
-    return parsed && host::SameTextIgnoringCase(parsed->documentName, name);
+    problem = host::DocumentNameProblem(name);
+    return problem.empty();
 }
 
 bool ReadReference(const std::string& text, Step& step, std::string& problem)
@@ -154,12 +153,7 @@ bool ReadOpen(const Words& words, Step& step, std::string& problem)
     if (words.size() != 2)
         return false;
     step.text = Unquote(words[1]);
-    std::string name = DocumentNameOf(step.text);
-    if (!UsableDocumentName(name)) {
-        problem = "\"" + name + "\" cannot name a document (references could not name it)";
-        return false;
-    }
-    return true;
+    return UsableDocumentName(DocumentNameOf(step.text), problem);
 }
 
 bool ReadCall(const Words& words, Step& step, std::string&)
@@ -177,10 +171,8 @@ bool ReadName(const Words& words, Step& step, std::string& problem)
     if (words.size() != 2)
         return false;
     step.text = Unquote(words[1]);
-    if (step.verb == Verb::New && !UsableDocumentName(step.text)) {
-        problem = "\"" + step.text + "\" cannot name a document (references could not name it)";
+    if (step.verb == Verb::New && !UsableDocumentName(step.text, problem))
         return false;
-    }
     return !step.text.empty();
 }
 
@@ -475,10 +467,8 @@ bool ReadMacro(const std::string& rest, Step& step, std::string& problem)
         return false;
     }
     step.text = where.substr(0, bang);
-    if (!UsableDocumentName(step.text)) {
-        problem = "\"" + step.text + "\" cannot name a document (references could not name it)";
+    if (!UsableDocumentName(step.text, problem))
         return false;
-    }
     step.arguments = {where.substr(bang + 1), formula};
     return true;
 }

@@ -1,7 +1,9 @@
 // xlcAlert: the host's alert box, recorded and passed to onAlert.  The
 // message is converted to text as the host converts it (a number in the
 // general format, a boolean as TRUE or FALSE); the type is 1, 2 or 3, 2
-// when omitted; the help reference is text.
+// when omitted; the help reference is text.  An OK/Cancel question takes
+// the oldest queued answer, else Cancel, the button that changes nothing
+// (OK would confirm what the add-in asks about, such as stopping a fit).
 #include "callbacks.h"
 
 #include <cmath>
@@ -35,7 +37,7 @@ int Callbacks::Alert(Host& host, XLOPER* result, int count, XLOPER** arguments)
             return xlretInvXloper;
         alert.helpReference = CountedText(arguments[2]->val.str);
     }
-    bool answer = true;
+    bool answer = alert.type != 1;
     if (alert.type == 1 && !host.alertAnswers.empty()) {
         answer = host.alertAnswers.front();
         host.alertAnswers.pop_front();

@@ -191,9 +191,10 @@ public:
     // Called with a line of the host's own diagnostics (a refused argument).
     std::function<void(const std::string&)> onDiagnostic;
     // Answers of OK/Cancel alerts and message boxes (Yes 6, No 7), oldest
-    // first.  When none is queued, alerts answer OK, and message boxes No:
-    // Cancel where there is no No, Abort on Abort/Retry/Ignore, OK where it
-    // is the only button; so a script never waits.
+    // first.  When none is queued, an OK/Cancel alert answers Cancel, and a
+    // message box No: Cancel where there is no No, Abort on
+    // Abort/Retry/Ignore, OK where it is the only button; so a script never
+    // waits, and nothing is confirmed that no one answered.
     std::deque<bool> alertAnswers;
     std::deque<int> messageBoxAnswers;
     // The text and the caption of each message box shown, oldest first.

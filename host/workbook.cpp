@@ -224,8 +224,23 @@ std::optional<Area> Document::UsedArea() const
 
 // ==== Workbook ===========================================================
 
+std::string DocumentNameProblem(std::string_view name)
+{
+    if (name.empty())
+        return "a document needs a name";
+    if (name.size() > kMostDocumentNameCharacters)
+        return "a document's name has at most " + std::to_string(kMostDocumentNameCharacters) +
+               " characters, so that its reference texts fit the host's 255, not " + std::to_string(name.size());
+    std::optional<ParsedReference> parsed = ParseReference(std::string(name) + "!A1", true);
+    if (!parsed || !SameTextIgnoringCase(parsed->documentName, name))
+        return "\"" + std::string(name) + "\" cannot name a document (references could not name it)";
+    return {};
+}
+
 Document& Workbook::Open(std::string_view name)
 {
+    if (std::string problem = DocumentNameProblem(name); !problem.empty())
+        throw std::invalid_argument(problem);
     Document* document = Find(name);
     if (document != nullptr) {
         std::uint32_t sheetId = document->sheetId;

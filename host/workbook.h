@@ -105,13 +105,25 @@ private:
     std::deque<Macro> macros_;  // macro k in row k; a deque keeps references valid
 };
 
+// The most characters a document's name has: the host hands it over in a
+// counted string of at most 255, and every reference text carries it as a
+// prefix, so the longest text of one area, "NAME!R65535C255:R65536C256",
+// must fit one too.
+constexpr std::size_t kMostDocumentNameCharacters = 255 - std::string_view("!R65535C255:R65536C256").size();
+
+// Why `name` cannot name a document: empty, longer than the most above, or
+// not read back from the prefix of a reference text ("NAME!A1"); empty
+// when it can.
+std::string DocumentNameProblem(std::string_view name);
+
 class Workbook {
 public:
     // Opens a new, empty macro sheet, as Open does a document.
     Document& OpenMacroSheet(std::string_view name);
     // Opens a new, empty document named `name` and makes it active, with
     // A1 selected; a document of that name (ignoring case) already open is
-    // replaced, keeping its sheet identifier.
+    // replaced, keeping its sheet identifier.  A name that cannot name a
+    // document (DocumentNameProblem): std::invalid_argument, nothing changes.
     Document& Open(std::string_view name);
     // Closes the document; the next open one, if any, becomes active.
     bool Close(std::string_view name);

@@ -205,8 +205,8 @@ Value Host::CallFunction(std::string_view functionText, const std::vector<Value>
             letters += letter;
     }
     if (values.size() != letters.size()) {
-        Diagnose(name + " takes " + std::to_string(letters.size()) + " arguments, not " +
-                 std::to_string(values.size()));
+        Diagnose(name + " takes " + std::to_string(letters.size()) + (letters.size() == 1 ? " argument" : " arguments") +
+                 ", not " + std::to_string(values.size()));
         return Value::Error(xlerrValue);
     }
     if (letters.size() > kMaxCallArguments) {

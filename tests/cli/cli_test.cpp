@@ -29,7 +29,9 @@ TEST(Cli, CallPrintsTheAnswerAsCsv)
         {"call Diagonalize \"1,2,3;4,5,6\"", "#N/A\n", "alert: Symmetric matrix must be square\n", 1},
         {"call Diagonalize \"1,x;x,1\"", "#VALUE!\n",
          "zantiq: Diagonalize: argument 1 holds a cell that is not a number (row 1, column 2)\n", 1},
-        {"call Diagonalize", "#VALUE!\n", "zantiq: Diagonalize takes 1 arguments, not 0\n", 1},
+        {"call Diagonalize", "#VALUE!\n", "zantiq: Diagonalize takes 1 argument, not 0\n", 1},
+        {"call Diagonalize 1 2", "#VALUE!\n", "zantiq: Diagonalize takes 1 argument, not 2\n", 1},
+        {"call SmoothWt 1", "#VALUE!\n", "zantiq: SmoothWt takes 2 arguments, not 1\n", 1},
     };
     for (const Case& c : cases) {
         CommandRun run = Zantiq(c.arguments);
@@ -126,6 +128,32 @@ TEST(Cells, InlineMatricesAndCsvParse)
     ASSERT_TRUE(csv.IsArray());
     EXPECT_EQ(csv.rows, 2u);
     EXPECT_EQ(csv.At(1, 1).number, 4);
+}
+
+TEST(Cells, MessagesShowWhatIsNotTextEscaped)
+{
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain words, \"quoted\"", "plain words, \"quoted\""},
+        {std::string("nul\0here", 8), "nul\\x00here"},
+        {"\x01\x1F\x7F\t\r\n", "\\x01\\x1F\\x7F\\x09\\x0D\\x0A"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xC2\x85", "\\xC2\\x85"},                              // U+0085, a control character
+        {"\xC0\xAF", "\\xC0\\xAF"},                              // an overlong "/"
+        {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},                     // overlong again
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                     // a surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},            // past U+10FFFF
+        {"\xE2\x82", "\\xE2\\x82"},                              // cut short
+        {"\xFF" "a", "\\xFFa"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cli::Printable(c.text), c.shown) << c.shown;
+    // Lines kept, a caret under the line above still under its character.
+    EXPECT_EQ(cli::Printable("bad\n  a\x01" "b\n    ^\n", true), "bad\n  a\\x01b\n       ^\n");
+    EXPECT_EQ(cli::Printable("  \x02\n   ^", true), "  \\x02\n      ^");
 }
 
 TEST(Cells, TablesAreReadable)

@@ -135,6 +135,15 @@ TEST_F(RunScript, FailedExpectationsAreListedAndExitWithOne)
                            path_ + ": 3 of 4 expect steps failed\n");
 }
 
+TEST_F(RunScript, OneOfEachCountIsSingular)
+{
+    CommandRun run = Run("new NOTES\nexpect A1 1\n");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "Opened a new document NOTES, $A$1 selected.\nChecked NOTES!$A$1: 1 cell differs.\n");
+    EXPECT_EQ(run.err, path_ + ":2: NOTES!$A$1 differs:\n  $A$1 holds empty, expected 1\n" + path_ +
+                           ": 1 of 1 expect step failed\n");
+}
+
 TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
 {
     Write("ragged.csv", "1,2\n3\n");
@@ -212,6 +221,24 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
          "Opened a new macro sheet M.XLM.\n"},
         // An answer that no OK/Cancel alert took is reported at the end.
         {"answer cancel\nsay done\n", ":1: no OK/Cancel alert was shown for \"answer cancel\"\n", "done\n"},
+        // So is a break that no status check reached.
+        {"break at check 3\nsay done\n",
+         ":1: status check 3 from here was never reached for \"break at check 3\" (0 checks were made after it)\n",
+         "done\n"},
+        // What is not text in a step is shown escaped, the place a caret
+        // marks kept; UTF-8 text is shown as it is.
+        {"\x01open\n",
+         ":1: unknown step \"\\x01open\" (steps: say, open, registrations, call, new, activate, select, set, "
+         "protect, unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, choose, addin, "
+         "macro, name)\n", ""},
+        {"new A\nactivate B\xFF\xC3(\x05\x7F\n", ":2: no document B\\xFF\\xC3(\\x05\\x7F is open\n",
+         "Opened a new document A, $A$1 selected.\n"},
+        {"activate \xC3\x84rger\n", ":1: no document \xC3\x84rger is open\n", ""},
+        {"dialog ok 3=\x02\n", ":1: no dialog box was shown for \"dialog ok 3=\\x02\"\n", ""},
+        {"macro M.XLM!F = p1*\x01x+(\n",
+         ":1: F: muparser refuses the formula: Unexpected end of expression at position 8\n  p1*\\x01x+(\n"
+         "            ^\n",
+         "Opened a new macro sheet M.XLM.\n"},
         // The menus and the add-in manager.
         {"menu Zantiq\n", ":1: the menu bar has no menu Zantiq (it holds BAR  Help)\n", ""},
         {"bar without help\nchoose Help > About\n", ":2: the menu bar has no menu Help (it holds BAR)\n",
@@ -305,6 +332,29 @@ TEST_F(RunScript, TheCustomFitShowsItsQuestionsAndItsStatusBar)
                            "Status bar, 0 changes.\n"),
               std::string::npos)
         << run.out;
+}
+
+TEST_F(RunScript, AnUnansweredQuestionIsCancelledAndABreakNotReachedIsReported)
+{
+    CommandRun run = Run("open\n"
+                         "new D\n"
+                         "macro M.XLM!Decay = p1*exp(-p2*x)\n"
+                         "name CustomFitMacro =\"M.XLM!Decay\"\n"
+                         "set A1 0,120.6;1,84.16;2,59.89;3,41.29;4,29.79;5,21.35;6,14.39;7,10.46;8,7.1;9,5.54\n"
+                         "set D1:E3 10,1;1000,5;0,0\n"
+                         "break at check 2\n"
+                         "break at check 500\n"
+                         "dialog ok 3=A1:B10 5=D1:E3 7=G1\n"
+                         "run fCustomFit\n"
+                         "expect H1:I1 120.306,0.351182 within 1e-5\n");
+    // Nobody answered the question: Cancel, and the fit goes on to its end.
+    EXPECT_NE(run.out.find("alert: Are you sure you want to cancel this operation?\nCancel (no answer was left).\n"
+                           "written: D!$G$1:$I$10\nfCustomFit answered TRUE.\nChecked D!$H$1:$I$1: as expected.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, path_ + ":8: status check 500 from here was never reached for \"break at check 500\" "
+                               "(16 checks were made after it)\n");
 }
 
 TEST_F(RunScript, TheAddinsMenuManagerAndMessageBoxesAreShown)
@@ -447,6 +497,49 @@ TEST_F(RunScript, ASavedDocumentOpensAgainWithTheSameCells)
                        "Checked SAVED.CSV!$A$3:$F$3: as expected.\n");
     EXPECT_EQ(Read("saved.csv"), "0.1,0.3333333333333333,-0,1e-300,-1.7976931348623157e+308\n"
                                  "\"a, b\",\"say \"\"hi\"\"\",\" padded \",,x\n");
+}
+
+TEST_F(RunScript, SavedTextsBooleansAndErrorsOpenAgainAsTheirTypes)
+{
+    // Texts that look like numbers, booleans or errors stay texts; the
+    // booleans and errors stay what they are.
+    const std::string cells = "\"12\",\"007\",\"TRUE\",\"#N/A\",\"\"\"\",TRUE,FALSE;"
+                              "#NULL!,#DIV/0!,#VALUE!,#REF!,#NAME?,#NUM!,#N/A";
+    // A file with texts over several lines, as the document writes it again.
+    const std::string lines = "\"two\nlines\",\"cr\rlf\r\n\",-0\n5e-324,,\"a, \"\"b\"\"\"\n";
+    Write("lines.csv", lines);
+    CommandRun run = Run("new NOTES\n"
+                         "set A1 " + cells + "\n"
+                         "save NOTES saved.csv\n"
+                         "open saved.csv\n"
+                         "expect A1 " + cells + "\n"
+                         "expect A1:G1 12,7,TRUE,#N/A,\"\"\"\",\"TRUE\",\"FALSE\"\n"
+                         "open lines.csv\n"
+                         "save LINES.CSV again.csv\n"
+                         "open again.csv\n"
+                         "print exact C1:C2\n");
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(Read("saved.csv"), "\"12\",\"007\",\"TRUE\",\"#N/A\",\"\"\"\",TRUE,FALSE\n"
+                                 "#NULL!,#DIV/0!,#VALUE!,#REF!,#NAME?,#NUM!,#N/A\n");
+    EXPECT_NE(run.out.find("Saved NOTES ($A$1:$G$2) as saved.csv.\n"
+                           "Opened SAVED.CSV ($A$1:$G$2), $A$1 selected.\n"
+                           "Checked SAVED.CSV!$A$1:$G$2: as expected.\n"
+                           "Checked SAVED.CSV!$A$1:$G$1: 6 cells differ.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, path_ + ":6: SAVED.CSV!$A$1:$G$1 differs:\n"
+                               "  $A$1 holds \"12\", expected 12\n"
+                               "  $B$1 holds \"007\", expected 7\n"
+                               "  $C$1 holds \"TRUE\", expected TRUE\n"
+                               "  $D$1 holds \"#N/A\", expected #N/A\n"
+                               "  $F$1 holds TRUE, expected \"TRUE\"\n"
+                               "  $G$1 holds FALSE, expected \"FALSE\"\n" +
+                           path_ + ": 1 of 2 expect steps failed\n");
+    EXPECT_EQ(Read("again.csv"), lines);
+    EXPECT_NE(run.out.find("Opened AGAIN.CSV ($A$1:$C$2), $A$1 selected.\nAGAIN.CSV!$C$1:$C$2\n"
+                           "        C\n1      -0\n2  a, \"b\"\n"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

@@ -251,14 +251,21 @@ TEST_F(HostTest, AlertsAreRecordedAndQuestionsAnswered)
     Counted text("Are you sure?");
     XLOPER type = NumberValue(1);
     XLOPER* arguments[] = {&text.value, &type};
-    host.alertAnswers.push_back(false);
+    host.alertAnswers.push_back(true);
     XLOPER answer{};
     EXPECT_EQ(Excel4v(xlcAlert, &answer, 2, arguments), xlretSuccess);
     EXPECT_EQ(answer.xltype, xltypeBool);
-    EXPECT_EQ(answer.val.xbool, 0);
+    EXPECT_EQ(answer.val.xbool, 1);
     Excel4v(xlcAlert, &answer, 2, arguments);
-    EXPECT_EQ(answer.val.xbool, 1) << "OK when no answer is queued";
-    ASSERT_EQ(host.Alerts().size(), 2u);
+    EXPECT_EQ(answer.val.xbool, 0) << "Cancel, which changes nothing, when no answer is queued";
+    // An alert with OK alone answers OK and takes no answer from the queue.
+    host.alertAnswers.push_back(false);
+    XLOPER information = NumberValue(2);
+    XLOPER* note[] = {&text.value, &information};
+    Excel4v(xlcAlert, &answer, 2, note);
+    EXPECT_EQ(answer.val.xbool, 1);
+    EXPECT_EQ(host.alertAnswers.size(), 1u);
+    ASSERT_EQ(host.Alerts().size(), 3u);
     EXPECT_EQ(host.Alerts()[0].text, "Are you sure?");
     EXPECT_EQ(host.Alerts()[0].lengthByte, 13u);
     EXPECT_EQ(host.Alerts()[0].type, 1);
