@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <ostream>
@@ -125,6 +126,57 @@ private:
     bool shown_ = false;
 };
 
+// How the add-in tells a fit's ending that is not convergence: the leading
+// words of its alert after the output, the outcome printed, and where the
+// alert's text holds the count of iterations ("" when it names none; the
+// limit's alert holds the count in its text).
+struct EndingAlert {
+    const char* leading;
+    const char* also;  // words further on that tell this ending, or none
+    const char* outcome;
+    const char* countAfter;
+};
+const EndingAlert kEndingAlerts[] = {
+    {"The fit did not converge: it stopped at its limit of ", nullptr, "not converged: iteration limit 50 reached",
+     "its limit of "},
+    {"The fit stopped at iteration ", "no step lowered the sum", "not converged: no step lowered the sum at iteration ",
+     "iteration "},
+    {"The fit stopped at iteration ", nullptr, "not converged: unusable system at iteration ", "iteration "},
+    {"The fit was cancelled at iteration ", nullptr, "cancelled at iteration ", "iteration "},
+};
+
+// The whole number at the start of `text`, or -1.
+long LeadingCount(const std::string& text)
+{
+    std::size_t end = text.find_first_not_of("0123456789");
+    if (end == 0 || end == std::string::npos || end > 9)
+        return -1;
+    return std::stol(text.substr(0, end));
+}
+
+// The ending an alert tells, with its count of iterations; false for any
+// other alert.
+bool ReadEndingAlert(const std::string& text, std::string& outcome, long& iterations)
+{
+    for (const EndingAlert& ending : kEndingAlerts) {
+        if (text.rfind(ending.leading, 0) != 0)
+            continue;
+        if (ending.also != nullptr && text.find(ending.also) == std::string::npos)
+            continue;
+        std::size_t at = text.find(ending.countAfter);
+        long count = at == std::string::npos ? -1 : LeadingCount(text.substr(at + std::strlen(ending.countAfter)));
+        if (count < 0)
+            continue;
+        iterations = count;
+        outcome = ending.outcome;
+        // The outcomes that end with "iteration " take the count.
+        if (outcome.back() == ' ')
+            outcome += std::to_string(count);
+        return true;
+    }
+    return false;
+}
+
 // The last "Iteration: K" a status text showed.
 void NoteIteration(const std::optional<std::string>& text, long& iteration)
 {
@@ -243,9 +295,15 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
         NoteIteration(text, iteration);
         progress.Show(text);
     };
+    // The ending the add-in told after the output, if any: then the fit did
+    // not converge, and the alert holds the count of iterations the method
+    // ran (which the last status text may not show).
+    std::string outcome;
+    long endingIterations = -1;
     host.onAlert = [&](const host::Alert& alert) {
         progress.Clear();
         errors << "alert: " << alert.text << '\n';
+        ReadEndingAlert(alert.text, outcome, endingIterations);
     };
     host.dialogActions.push_back(
         host::DialogAction{true, {{kDataItem, dataRange}, {kParametersItem, parameterRange}, {kOutputItem, outputCell}}});
@@ -263,13 +321,18 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
     auto statistic = [&](std::size_t row, std::size_t j) {
         return data.Cell(kOutputRow + row, kParameterColumn + 1 + j);
     };
+    // A statistic the fit could not compute is #N/A in its cell.
+    auto statisticText = [&](std::size_t row, std::size_t j) {
+        const host::Value& cell = statistic(row, j);
+        return cell.kind == host::Value::Kind::Error && cell.error == xlerrNA ? std::string("n/a") : CellText(cell);
+    };
     for (std::size_t j = 0; j < parameters; ++j)
-        out << 'p' << j + 1 << " = " << CellText(statistic(0, j)) << " +- " << CellText(statistic(1, j)) << '\n';
+        out << 'p' << j + 1 << " = " << CellText(statistic(0, j)) << " +- " << statisticText(1, j) << '\n';
     const char* rows[] = {"eigenvalues: ", "scale factors: "};
     for (std::size_t k = 0; k < 2; ++k) {
         out << rows[k];
         for (std::size_t j = 0; j < parameters; ++j)
-            out << (j == 0 ? "" : ", ") << CellText(statistic(2 + k, j));
+            out << (j == 0 ? "" : ", ") << statisticText(2 + k, j);
         out << '\n';
     }
     double sum = 0.0;
@@ -279,9 +342,13 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
         sum += residual * residual;
     }
     out << "sum of squares: " << FormatNumber(sum) << '\n';
+    const bool converged = endingIterations < 0;
+    if (!converged)
+        iteration = endingIterations;
     out << "iterations: " << iteration << '\n';
     out << "model calls: " << macro->calls << '\n';
-    return kFitResult;
+    out << "outcome: " << (converged ? "converged after " + std::to_string(iteration) + " iterations" : outcome) << '\n';
+    return converged ? kFitResult : kFitNotConverged;
 }
 
 }  // namespace zantiq::cli

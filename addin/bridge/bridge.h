@@ -52,6 +52,16 @@ enum MessageId : int {
     kMsgRangeTooLarge = 23,
     kMsgTooManyFitParameters = 24,
     kMsgResultTooLarge = 25,
+    kMsgModelGaveNoNumber = 26,
+    kMsgFitIterationLimit = 27,
+    kMsgFitNoStepLowered = 28,
+    kMsgFitZeroScale = 29,
+    kMsgFitScaleNotFinite = 30,
+    kMsgFitNoDerivatives = 31,
+    kMsgFitCancelled = 32,
+    kMsgStartOutsideBounds = 33,
+    kMsgBoundsReversed = 34,
+    kMsgBoundsHeld = 35,
 };
 
 // The text being shown: the longest message with its length byte and NUL
@@ -187,11 +197,12 @@ inline char* TableCell(const TextTable& table, unsigned row, unsigned column)
 extern XLOPER ErrorResult;
 
 // True when a result of rows x columns cells is within the capacity;
-// otherwise message 0 has been shown.
+// otherwise message 25 has been shown, naming the rows and columns.
 bool ResultFits(std::size_t rows, std::size_t columns);
 
 // One block: an xltypeMulti header carrying xlbitDLLFree, then the cells,
-// each of `type` with eight zero bytes as its value.  None after message 0.
+// each of `type` with eight zero bytes as its value.  None after message 25
+// beyond the capacity, or message 0.
 XLOPER* NewResultArray(WORD rows, WORD columns, WORD type);
 
 // The same block with cell i the number values[i], rows x columns values

@@ -1,6 +1,6 @@
 // The Custom Fit command "fCustomFit": the data and the parameters read
 // from its dialog box, CUSTOMFIT run on them and its result written into
-// the output range.
+// the output range; then how the fit ended.
 #include "customfit.h"
 #include "dialogs.h"
 #include "zantiq.h"
@@ -12,5 +12,9 @@ using namespace zantiq::dialogs;
 // the user confirmed it.
 ZANTIQ_EXPORT short FCUSTOMFIT()
 {
-    return RunTwoRangeCommand(CUSTOMFIT, CustomFitDialog, 11, 3, 5, 7);
+    short confirmed = RunTwoRangeCommand(CUSTOMFIT, CustomFitDialog, 11, 3, 5, 7);
+    // After the output: a fit that did not converge, and the bounds that
+    // held a parameter, each in its own alert.
+    customfit::ShowFitEnding();
+    return confirmed;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zantiq::testing {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(Fit, ADecayGivesItsParametersAndStatistics)
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");  // not a terminal, no --progress: nothing
     std::map<std::string, std::string> items = Items(run.out);
-    ASSERT_EQ(items.size(), 7u) << run.out;
+    ASSERT_EQ(items.size(), 8u) << run.out;
     double p1 = 0, se1 = -1, p2 = 0;
     ASSERT_EQ(std::sscanf(items["p1"].c_str(), "%lf +- %lf", &p1, &se1), 2) << run.out;
     ASSERT_EQ(std::sscanf(items["p2"].c_str(), "%lf +-", &p2), 1) << run.out;
@@ -74,6 +75,8 @@ TEST_F(Fit, ADecayGivesItsParametersAndStatistics)
     EXPECT_GE(std::stol(items["iterations"]), 1);
     // At least the starting sum, one trial and the curve: 12 calls each.
     EXPECT_GE(std::stol(items["model calls"]), 36);
+    // Every point met exactly: nothing left to lower.
+    EXPECT_EQ(items["outcome"], "converged after " + items["iterations"] + " iterations");
 
     // A line of headings is skipped; bounds that do not bind change nothing.
     CommandRun bounded = Run("fit " + headed + " 'p1*exp(-p2*x)' 80,0.3 1000,10 0,0");
@@ -146,10 +149,18 @@ TEST_F(Fit, AFitWithoutAResultExitsWithOne)
         const char* err;
     };
     const Case cases[] = {
-        // The parameters move nothing: no usable system, and no alert.
-        {"0*p1+0*p2", "1,1", "zantiq: the fit gave no result\n"},
-        // #NUM! at the first point: message 21 once.
-        {"p1/0", "1", "alert: CustomFitMacro must return a single number\n"},
+        // The parameters move nothing: no usable system, and its alert.
+        {"0*p1+0*p2", "1,1",
+         "alert: The fit stopped at iteration 1: the model does not change with p1 at any data point (its scale "
+         "factor is 0), so no step can be taken\n"},
+        // #NUM! at the first point: the point, its x and the answer, once.
+        {"p1/0", "1",
+         "alert: CustomFitMacro must return a single number: at data point 1 (index 0, x = 0) it returned #NUM!\n"},
+        // Bounds that cannot hold, refused before the fit.
+        {"p1*exp(-p2*x)", "80,0.3 1000,10 0,0.3",
+         "alert: The start value of p2 (0.3) must lie strictly between its lower bound (0.3) and its upper bound "
+         "(10)\n"},
+        {"p1*exp(-p2*x)", "80,0.3 1000,0 0,10", "alert: The lower bound of p2 (10) must be below its upper bound (0)\n"},
         // As many parameters as points is accepted; one more is refused.
         {"p1+p2+p3+p4+p5+p6+p7+p8+p9+p10+p11+p12+p13*x", "1,1,1,1,1,1,1,1,1,1,1,1,1",
          "alert: No. data points must exceed number parameters\n"},
@@ -159,6 +170,63 @@ TEST_F(Fit, AFitWithoutAResultExitsWithOne)
         EXPECT_EQ(run.code, 1) << c.formula;
         EXPECT_EQ(run.out, "") << c.formula;
         EXPECT_EQ(run.err, c.err) << c.formula;
+    }
+}
+
+// Each ending that is not convergence: its alert after the output, its
+// outcome line, the count of iterations the method ran, and exit code 3.
+TEST_F(Fit, AFitThatDidNotConvergeSaysHowItEndedAndExitsWithThree)
+{
+    const std::string line = Write("line.csv", "1,3\n2,6\n3,9\n4,12\n");
+    const std::string flat = Write("flat.csv", "0,-1\n1,-1\n2,-1\n");
+    const std::string minus = Write("minus.csv", "0,0\n1,-1\n2,-2\n3,-3\n");
+    struct Case {
+        std::string words;
+        std::string outcome;
+        std::string iterations;
+        std::vector<std::string> alerts;  // the leading words of each, in order
+        std::string firstError;           // "p1 = VALUE +- " then this
+    };
+    const Case cases[] = {
+        // sqrt(p1) has no value below 0: those trials are rejected, once
+        // shown, and the fit creeps towards 0 until its limit.
+        {"fit " + minus + " 'sqrt(p1)*x' 0.01 100 -100", "not converged: iteration limit 50 reached", "50",
+         {"CustomFitMacro must return a single number: at data point 1 (index 0, x = 0) it returned #NUM!",
+          "The fit did not converge: it stopped at its limit of 50 iterations"},
+         ""},
+        // The kink at 1 is the minimum, where the central difference points
+        // away: no step lowers the sum.
+        {"fit " + flat + " 'p1>=1 ? p1-1 : 2*(1-p1)' 1", "not converged: no step lowered the sum at iteration 1", "1",
+         {"The fit stopped at iteration 1 before it converged: no step lowered the sum of squares"}, ""},
+        // Beyond 1.5, p2 no longer counts: no system at the second
+        // iteration, so no standard errors and no eigenvalues.
+        {"fit " + line + " 'p1*x+(p1<=1.5 ? p2 : 0)' 1,0 10,10 -10,-10",
+         "not converged: unusable system at iteration 2", "2",
+         {"The fit stopped at iteration 2: the model does not change with p2 at any data point"}, "n/a"},
+        // p2 driven onto its lower bound 0 (absolute distance there), where
+        // its derivative step vanishes in the sum.
+        {"fit " + line + " 'p1*x+p2' 1,1 10,10 0,0", "not converged: unusable system at iteration 6", "6",
+         {"The fit stopped at iteration 6: the model does not change with p2",
+          "The bounds held p2 at its lower bound 0"},
+         "n/a"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Run(c.words);
+        EXPECT_EQ(run.code, 3) << c.words << "\n" << run.err;
+        std::map<std::string, std::string> items = Items(run.out);
+        EXPECT_EQ(items["outcome"], c.outcome) << c.words;
+        EXPECT_EQ(items["iterations"], c.iterations) << c.words;
+        std::istringstream lines(run.err);
+        std::string alert;
+        for (const std::string& leading : c.alerts) {
+            ASSERT_TRUE(std::getline(lines, alert)) << c.words << "\n" << run.err;
+            EXPECT_EQ(alert.rfind("alert: " + leading, 0), 0u) << alert;
+        }
+        EXPECT_FALSE(std::getline(lines, alert)) << "one alert for each: " << alert;
+        if (!c.firstError.empty()) {
+            EXPECT_EQ(items["p1"].substr(items["p1"].find(" +- ") + 4), c.firstError) << c.words;
+            EXPECT_EQ(items["eigenvalues"].substr(0, 3), "n/a") << c.words;
+        }
     }
 }
 

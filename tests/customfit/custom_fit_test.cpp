@@ -159,7 +159,7 @@ TEST_F(CustomFitTest, TheMacroSeesEachIndexAndTheParametersInOneRow)
     XLAUTOFREE(result);
 }
 
-TEST_F(CustomFitTest, ThreePointsGiveFourRowsAndAsManyParametersAsPointsNoErrors)
+TEST_F(CustomFitTest, ThreePointsGiveFourRowsAndAsManyParametersAsPointsStandardErrorsNotAvailable)
 {
     // A parabola through three points: as many parameters as points.
     UseModel([](double, const std::vector<double>& p, double x) {
@@ -175,7 +175,8 @@ TEST_F(CustomFitTest, ThreePointsGiveFourRowsAndAsManyParametersAsPointsNoErrors
     const double fitted[] = {1, 1, 1};  // 1 + x + x^2
     for (unsigned j = 0; j < 3; ++j) {
         EXPECT_NEAR(Number(result, 0, j + 1), fitted[j], 1e-6);
-        EXPECT_EQ(Number(result, 1, j + 1), 0.0) << "no standard errors without a spare point";
+        EXPECT_EQ(Cell(result, 1, j + 1).xltype, xltypeErr) << "no standard errors without a spare point";
+        EXPECT_EQ(Cell(result, 1, j + 1).val.err, xlerrNA);
         EXPECT_GT(Number(result, 3, j + 1), 0.0) << "the scale factors in the fourth row, " << j;
         EXPECT_NEAR(Number(result, j, 0), 1.0 + j + j * j, 1e-6) << "the curve";
     }
@@ -190,20 +191,20 @@ TEST_F(CustomFitTest, RangesAreCheckedInOrderBeforeAnythingIsTaken)
     struct Case {
         const char* what;
         WORD dataRows, dataColumns, parameterRows, parameterColumns;
-        int message;
+        std::string alert;
     };
     const Case cases[] = {
-        {"data of 2 x 2", 2, 2, 3, 1, bridge::kMsgNotAdjacentColumns},
-        {"x and y in two rows", 2, 10, 3, 1, bridge::kMsgNotAdjacentColumns},
-        {"one column", 5, 1, 3, 1, bridge::kMsgTooFewPairs},
-        {"three columns", 10, 3, 3, 1, bridge::kMsgTooFewPairs},
-        {"parameters in 2 rows", 10, 2, 2, 3, bridge::kMsgParameterRows},
-        {"parameters in 4 rows", 10, 2, 4, 1, bridge::kMsgParameterRows},
-        {"bad data and bad parameters", 2, 2, 4, 5, bridge::kMsgNotAdjacentColumns},
-        {"one parameter more than points", 3, 2, 3, 4, bridge::kMsgTooManyParameters},
-        {"no parameters", 10, 2, 3, 0, bridge::kMsgOutOfMemory},
-        {"91 parameters", 200, 2, 3, 91, bridge::kMsgOutOfMemory},
-        {"a result beyond the capacity", 3300, 2, 3, 1, bridge::kMsgOutOfMemory},
+        {"data of 2 x 2", 2, 2, 3, 1, MessageText(bridge::kMsgNotAdjacentColumns)},
+        {"x and y in two rows", 2, 10, 3, 1, MessageText(bridge::kMsgNotAdjacentColumns)},
+        {"one column", 5, 1, 3, 1, MessageText(bridge::kMsgTooFewPairs)},
+        {"three columns", 10, 3, 3, 1, MessageText(bridge::kMsgTooFewPairs)},
+        {"parameters in 2 rows", 10, 2, 2, 3, MessageText(bridge::kMsgParameterRows)},
+        {"parameters in 4 rows", 10, 2, 4, 1, MessageText(bridge::kMsgParameterRows)},
+        {"bad data and bad parameters", 2, 2, 4, 5, MessageText(bridge::kMsgNotAdjacentColumns)},
+        {"one parameter more than points", 3, 2, 3, 4, MessageText(bridge::kMsgTooManyParameters)},
+        {"no parameters", 10, 2, 3, 0, MessageText(bridge::kMsgParameterRows)},
+        {"91 parameters", 200, 2, 3, 91, MessageWith(bridge::kMsgTooManyFitParameters, {"91"})},
+        {"a result beyond the capacity", 3300, 2, 3, 1, MessageWith(bridge::kMsgResultTooLarge, {"3300", "2"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,7 +212,7 @@ TEST_F(CustomFitTest, RangesAreCheckedInOrderBeforeAnythingIsTaken)
         FpArgument parameters(c.parameterRows, c.parameterColumns);
         long before = AllocationCount();
         EXPECT_EQ(CUSTOMFIT(points.get(), parameters.get()), &bridge::ErrorResult);
-        ExpectOneMessage(c.message);
+        EXPECT_EQ(TakeAlerts(), std::vector<std::string>{c.alert});
         EXPECT_EQ(AllocationCount(), before) << "refused before anything is taken";
         EXPECT_TRUE(calls.empty());
         EXPECT_TRUE(host.Calls().size() == 1 && host.Calls()[0].function == xlcAlert) << "only the alert";
@@ -268,7 +269,7 @@ TEST_F(CustomFitTest, AMacroGivingTextFailsOnceAtTheStartThenTheCorrectedOneFits
     UseModel([](double, const std::vector<double>&, double) { return Value::Text("no number"); });
     const Problem problem = DecayProblem(0.0);
     EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
-    ExpectOneMessage(bridge::kMsgMacroNotNumber);
+    ExpectOneMessageWith(bridge::kMsgModelGaveNoNumber, {"1", "0", "0", "the text \"no number\""});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].index, 0.0) << "at the first data point";
     EXPECT_TRUE(host.StatusHistory().empty()) << "no starting sum";
@@ -280,20 +281,59 @@ TEST_F(CustomFitTest, AMacroGivingTextFailsOnceAtTheStartThenTheCorrectedOneFits
     ExpectResult(result, problem, expected);
 }
 
-TEST_F(CustomFitTest, AMacroFailingDuringTheIterationShowsMessage21AndTheFitGoesOn)
+// A model that fails after the start: at a trial the trial is rejected and
+// the fit goes on to the same parameters; in the derivatives of the first
+// system there is no system, so no result; on the fitted curve no result.
+// The alert names the point, its x and the answer, once per fit.
+TEST_F(CustomFitTest, AMacroFailingAfterTheStartIsNoNumberAndShownOncePerFit)
 {
     const Problem problem = DecayProblem(0.01);
-    // The first call after the starting sum: a derivative of the first build.
-    const std::size_t failing = problem.x.size() + 1;
-    UseModel([this, failing](double, const std::vector<double>& p, double x) {
-        return calls.size() == failing ? Value::Error(xlerrDiv0) : Value::Number(DecayValue(p, x));
+    const Outcome expected = InProcess(problem);
+    const std::size_t n = problem.x.size();
+    // The first trial fails from the third point on.
+    std::vector<double> firstTrial;
+    UseModel([&firstTrial](double index, const std::vector<double>& p, double x) {
+        const double* trial = customfit::Iteration.trial;
+        bool isTrial = trial != nullptr && p[0] == trial[0] && p[1] == trial[1];
+        if (isTrial && firstTrial.empty())
+            firstTrial = p;
+        return isTrial && p == firstTrial && index >= 2 ? Value::Boolean(false) : Value::Number(DecayValue(p, x));
     });
     XLOPER* result = CustomFit(problem);
-    ExpectOneMessage(bridge::kMsgMacroNotNumber);
+    ExpectOneMessageWith(bridge::kMsgModelGaveNoNumber, {"3", "2", "2", "FALSE"});
     ASSERT_NE(result, &bridge::ErrorResult);
-    EXPECT_NEAR(Number(result, 0, 1), 5.0, 0.05);
-    EXPECT_NEAR(Number(result, 0, 2), 0.7, 0.01);
+    EXPECT_NEAR(Number(result, 0, 1), expected.fitted[0], 1e-6);
+    EXPECT_NEAR(Number(result, 0, 2), expected.fitted[1], 1e-6);
     XLAUTOFREE(result);
+
+    // The first call after the two sums at the start (the status bar's and
+    // the iteration's): a derivative of the first build.
+    calls.clear();
+    UseModel([this, n](double, const std::vector<double>& p, double x) {
+        return calls.size() == 2 * n + 1 ? Value::Error(xlerrDiv0) : Value::Number(DecayValue(p, x));
+    });
+    EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
+    ExpectOneMessageWith(bridge::kMsgModelGaveNoNumber, {"1", "0", "0", "#DIV/0!"});
+    EXPECT_EQ(customfit::Ending.kind, customfit::kFitSystemUnusable);
+    EXPECT_EQ(customfit::Ending.cause, customfit::kModelFailedInSystem);
+    EXPECT_EQ(customfit::Ending.iterations, 1);
+    EXPECT_EQ(calls.size(), 2 * n + 2 * problem.start.size()) << "the build stops at the point that failed";
+
+    // The curve at the fitted parameters, the last n calls.
+    std::size_t total = 0;
+    UseModel([&total](double, const std::vector<double>& p, double x) {
+        ++total;
+        return Value::Number(DecayValue(p, x));
+    });
+    XLAUTOFREE(CustomFit(problem));
+    const std::size_t curveFrom = total - n;
+    calls.clear();
+    UseModel([this, curveFrom](double, const std::vector<double>& p, double x) {
+        return calls.size() == curveFrom + 4 ? Value::Text("") : Value::Number(DecayValue(p, x));
+    });
+    EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
+    ExpectOneMessageWith(bridge::kMsgModelGaveNoNumber, {"4", "3", "3", "the text \"\""});
+    EXPECT_EQ(customfit::Ending.kind, customfit::kFitNotRun) << "nothing more to tell after the output";
 }
 
 TEST_F(CustomFitTest, StatusBarShowsTheStartingSumThenEachTrialThenTheHostsOwn)

@@ -303,7 +303,7 @@ TEST_F(MarquardtTest, MoreThanNinetyParametersAreRefusedBeforeAnyAllocation)
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(AllocationCount(), before);
     EXPECT_TRUE(ModelCalls.empty());
-    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    ExpectOneMessageWith(bridge::kMsgTooManyFitParameters, {"91"});
 }
 
 // A previous value of 0 counts its absolute change.
@@ -327,9 +327,9 @@ TEST_F(MarquardtTest, StillChangingComparesRelativeChangesAndAbsoluteOnesFromZer
     }
 }
 
-// Without a model each call fails: ModelFailed is set and the value counts
-// as 0, which the sum of squares takes as it is.
-TEST_F(MarquardtTest, CallWithoutAModelFailsAndCountsAsZero)
+// Without a model each call fails: ModelFailed is set and the sum stops at
+// the first point, with no value.
+TEST_F(MarquardtTest, CallWithoutAModelFailsAndGivesNoSum)
 {
     const double x[] = {1, 2};
     const double y[] = {3, 4};
@@ -338,7 +338,7 @@ TEST_F(MarquardtTest, CallWithoutAModelFailsAndCountsAsZero)
     customfit::ParameterCount = 1;
     customfit::Model = nullptr;
     customfit::ModelFailed = false;
-    EXPECT_EQ(customfit::SumOfSquares(p, x, y), 25.0);
+    EXPECT_TRUE(std::isnan(customfit::SumOfSquares(p, x, y)));
     EXPECT_TRUE(customfit::ModelFailed);
 }
 
