@@ -220,6 +220,123 @@ TEST_F(CustomFitTest, RangesAreCheckedInOrderBeforeAnythingIsTaken)
     }
 }
 
+// Bounds no trial can keep are refused before the fit, naming the
+// parameter as p1..pN: a lower bound not below its upper one first, then a
+// start value not strictly between them.
+TEST_F(CustomFitTest, BoundsThatCannotHoldAreRefusedNamingTheParameter)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> start, upper, lower;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"bounds the wrong way round", {4, 1}, {100, 0}, {0, 10},
+         MessageWith(bridge::kMsgBoundsReversed, {"2", "10", "0"})},
+        {"equal bounds", {4, 1}, {4, 10}, {4, 0.01}, MessageWith(bridge::kMsgBoundsReversed, {"1", "4", "4"})},
+        {"a start on its lower bound", {4, 0.01}, {100, 10}, {0, 0.01},
+         MessageWith(bridge::kMsgStartOutsideBounds, {"2", "0.01", "0.01", "10"})},
+        {"a start on its upper bound", {100, 1}, {100, 10}, {0, 0.01},
+         MessageWith(bridge::kMsgStartOutsideBounds, {"1", "100", "0", "100"})},
+        {"a start below", {-4, 1}, {100, 10}, {0, 0.01},
+         MessageWith(bridge::kMsgStartOutsideBounds, {"1", "-4", "0", "100"})},
+        {"the first of two", {-4, 1}, {100, 0}, {0, 10},
+         MessageWith(bridge::kMsgStartOutsideBounds, {"1", "-4", "0", "100"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Problem problem = DecayProblem(0.0);
+        problem.start = c.start;
+        problem.upper = c.upper;
+        problem.lower = c.lower;
+        EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
+        EXPECT_EQ(TakeAlerts(), std::vector<std::string>{c.alert});
+        EXPECT_TRUE(calls.empty()) << "the model is not called";
+        EXPECT_EQ(CallsOf(xlfGetName), 0u) << "refused before the macro is looked up";
+        EXPECT_EQ(customfit::Ending.kind, customfit::kFitNotRun);
+        EXPECT_EQ(LiveBlocks(), 0);
+    }
+}
+
+// A system that cannot be used at the end: the standard errors and the
+// eigenvalues are #N/A, the scale factors those of the final point (one of
+// them 0), the cells outside the statistics 0.
+TEST_F(CustomFitTest, StatisticsTheFitCouldNotComputeAreNotAvailable)
+{
+    UseModel([](double, const std::vector<double>& p, double x) {
+        return Value::Number(p[0] * x + (p[0] <= 1.5 ? p[1] : 0.0));
+    });
+    Problem problem{{1, 2, 3, 4, 5}, {3, 6, 9, 12, 15}, {1, 0}, {10, 10}, {-10, -10}};
+    XLOPER* result = CustomFit(problem);
+    TakeAlerts();
+    ASSERT_NE(result, &bridge::ErrorResult);
+    EXPECT_EQ(customfit::Ending.kind, customfit::kFitSystemUnusable);
+    for (unsigned j = 1; j <= 2; ++j) {
+        EXPECT_EQ(Cell(result, 0, j).xltype, xltypeNum) << "the parameter";
+        for (unsigned row : {1u, 2u}) {
+            EXPECT_EQ(Cell(result, row, j).xltype, xltypeErr) << row << ", " << j;
+            EXPECT_EQ(Cell(result, row, j).val.err, xlerrNA) << row << ", " << j;
+        }
+    }
+    EXPECT_GT(Number(result, 3, 1), 0.0);
+    EXPECT_EQ(Number(result, 3, 2), 0.0) << "p2 no longer counts at the final point";
+    EXPECT_EQ(Number(result, 4, 1), 0.0);
+    EXPECT_EQ(Number(result, 4, 2), 0.0);
+    XLAUTOFREE(result);
+}
+
+// After the output: one alert for an ending that is not convergence, with
+// its iteration and parameter, and a note of the parameters the bounds
+// held; each shown once.
+TEST_F(CustomFitTest, TheEndingAndTheBoundsThatHeldAreShownOnceAfterTheOutput)
+{
+    using customfit::FitEnding;
+    struct Case {
+        FitEnding ending;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {{customfit::kFitConverged, 5, 0, 0, true, true, true}, ""},
+        {{customfit::kFitIterationLimit, 50, 0, 0, true, true, true},
+         MessageText(bridge::kMsgFitIterationLimit)},
+        {{customfit::kFitNoStepLowered, 7, 0, 0, true, true, true}, MessageWith(bridge::kMsgFitNoStepLowered, {"7"})},
+        {{customfit::kFitSystemUnusable, 3, customfit::kZeroScaleFactor, 1, false, false, true},
+         MessageWith(bridge::kMsgFitZeroScale, {"3", "2"})},
+        {{customfit::kFitSystemUnusable, 1, customfit::kScaleNotFinite, 0, false, false, true},
+         MessageWith(bridge::kMsgFitScaleNotFinite, {"1", "1"})},
+        {{customfit::kFitSystemUnusable, 4, customfit::kModelFailedInSystem, 0, false, false, false},
+         MessageWith(bridge::kMsgFitNoDerivatives, {"4"})},
+        {{customfit::kFitCancelled, 2, 0, 0, true, true, true}, MessageWith(bridge::kMsgFitCancelled, {"2"})},
+    };
+    for (const Case& c : cases) {
+        customfit::Ending = c.ending;
+        customfit::ShowFitEnding();
+        const std::vector<std::string> alerts = TakeAlerts();
+        EXPECT_EQ(alerts, c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
+        for (const std::string& alert : alerts)
+            EXPECT_LE(alert.size(), 255u);
+        customfit::ShowFitEnding();
+        EXPECT_TRUE(TakeAlerts().empty()) << "shown once";
+    }
+
+    // p2 driven onto its lower bound 0, where the distance is absolute:
+    // within 1e-6 of it.  p1 stays well inside its bounds.
+    UseModel([](double, const std::vector<double>& p, double x) { return Value::Number(p[0] * x + p[1]); });
+    Problem problem{{1, 2, 3, 4}, {3, 6, 9, 12}, {1, 1}, {10, 10}, {0, 0}};
+    XLOPER* result = CustomFit(problem);
+    ASSERT_NE(result, &bridge::ErrorResult);
+    TakeAlerts();
+    EXPECT_LE(std::fabs(Number(result, 0, 2)), 1e-6);
+    XLAUTOFREE(result);
+    const std::string held = "p2 at its lower bound 0";
+    customfit::ShowFitEnding();
+    std::vector<std::string> alerts = TakeAlerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(), MessageWith(bridge::kMsgBoundsHeld, {held}));
+    customfit::ShowFitEnding();
+    EXPECT_TRUE(TakeAlerts().empty()) << "shown once";
+}
+
 TEST_F(CustomFitTest, WithoutTheNameMessage18AndTheSheetProtectedAgain)
 {
     ASSERT_TRUE(data->DeleteName("CustomFitMacro"));
