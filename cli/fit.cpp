@@ -4,12 +4,21 @@
 #include "script.h"
 #include "session.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <ostream>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 namespace zantiq::cli {
 
@@ -177,6 +186,110 @@ bool ReadEndingAlert(const std::string& text, std::string& outcome, long& iterat
     return false;
 }
 
+// Ctrl-C during a fit is the user's break key: its handler only sets this
+// flag, which the host's xlAbort takes as a pressed break (Host::breakKey)
+// and the question on the terminal as a second press.
+volatile std::sig_atomic_t Interrupted = 0;
+
+extern "C" void OnInterrupt(int)
+{
+    Interrupted = 1;
+#if defined(_WIN32)
+    std::signal(SIGINT, OnInterrupt);  // the handler is reset at each signal there
+#endif
+}
+
+// The handler of Ctrl-C for as long as the fit runs, the one before it
+// put back afterwards.
+class InterruptHandler {
+public:
+    InterruptHandler()
+    {
+        Interrupted = 0;
+#if defined(_WIN32)
+        previous_ = std::signal(SIGINT, OnInterrupt);
+#else
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;  // writes to a pipe go on after a Ctrl-C
+        sigaction(SIGINT, &action, &previous_);
+#endif
+    }
+    ~InterruptHandler()
+    {
+#if defined(_WIN32)
+        std::signal(SIGINT, previous_);
+#else
+        sigaction(SIGINT, &previous_, nullptr);
+#endif
+        Interrupted = 0;
+    }
+    InterruptHandler(const InterruptHandler&) = delete;
+    InterruptHandler& operator=(const InterruptHandler&) = delete;
+
+private:
+#if defined(_WIN32)
+    void (*previous_)(int) = nullptr;
+#else
+    struct sigaction previous_ {};
+#endif
+};
+
+// The add-in's OK/Cancel question after a break, asked on the terminal:
+// true for OK.  Without a terminal, or when the terminal goes away, the
+// break counts as confirmed; so does a second Ctrl-C while it is asked.
+// Enter alone is OK, the question's first button.
+bool AskOnTerminal(const std::string& question)
+{
+#if defined(_WIN32)
+    (void)question;
+    return true;
+#else
+    int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return true;
+    auto say = [terminal](const std::string& text) {
+        ssize_t written = write(terminal, text.data(), text.size());
+        (void)written;
+    };
+    const std::string prompt = question + " [OK/Cancel] ";
+    say("\n" + prompt);
+    std::string line;
+    bool answer = true;
+    while (true) {
+        pollfd ready{terminal, POLLIN, 0};
+        int polled = poll(&ready, 1, -1);
+        if (Interrupted != 0) {
+            Interrupted = 0;
+            say("\n");
+            break;
+        }
+        if (polled < 0 && errno == EINTR)
+            continue;
+        char c = 0;
+        if (polled < 0 || read(terminal, &c, 1) != 1)
+            break;
+        if (c != '\n') {
+            line.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            continue;
+        }
+        std::size_t first = line.find_first_not_of(" \t\r");
+        char word = first == std::string::npos ? 'o' : line[first];
+        if (word == 'o' || word == 'y')
+            break;
+        if (word == 'c' || word == 'n') {
+            answer = false;
+            break;
+        }
+        line.clear();
+        say(prompt);
+    }
+    close(terminal);
+    return answer;
+#endif
+}
+
 // The last "Iteration: K" a status text showed.
 void NoteIteration(const std::optional<std::string>& text, long& iteration)
 {
@@ -305,9 +418,17 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
         errors << "alert: " << alert.text << '\n';
         ReadEndingAlert(alert.text, outcome, endingIterations);
     };
+    // Ctrl-C breaks the fit; its question is asked on the terminal.
+    InterruptHandler interrupts;
+    host.breakKey = &Interrupted;
+    host.askAlert = [&](const host::Alert& alert) {
+        progress.Clear();
+        return AskOnTerminal(alert.text);
+    };
     host.dialogActions.push_back(
         host::DialogAction{true, {{kDataItem, dataRange}, {kParametersItem, parameterRange}, {kOutputItem, outputCell}}});
     host.RunCommand(kCommand);
+    host.breakKey = nullptr;
     progress.Clear();
 
     // The output: the fitted curve in its first column, the parameters,

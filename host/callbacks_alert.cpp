@@ -36,13 +36,16 @@ int Callbacks::Alert(Host& host, XLOPER* result, int count, XLOPER** arguments)
         alert.helpReference = CountedText(arguments[2]->val.str);
     }
     bool answer = true;
-    if (alert.type == 1 && !host.alertAnswers.empty()) {
+    bool queued = alert.type == 1 && !host.alertAnswers.empty();
+    if (queued) {
         answer = host.alertAnswers.front();
         host.alertAnswers.pop_front();
     }
     host.alerts_.push_back(alert);
     if (host.onAlert)
         host.onAlert(alert);
+    if (alert.type == 1 && !queued && host.askAlert)
+        answer = host.askAlert(alert);
     if (result != nullptr) {
         *result = XLOPER{};
         result->xltype = xltypeBool;

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -228,6 +235,66 @@ TEST_F(Fit, AFitThatDidNotConvergeSaysHowItEndedAndExitsWithThree)
             EXPECT_EQ(items["eigenvalues"].substr(0, 3), "n/a") << c.words;
         }
     }
+}
+
+// Ctrl-C while a fit runs, with no terminal to ask on: the first is a
+// confirmed break, and the fit ends cancelled with the best parameters
+// reached.  The child's progress goes into a pipe of one page that the
+// test stops reading once the first iteration is shown: the fit's further
+// progress overfills it, so the fit cannot end before the signal comes.
+TEST_F(Fit, CtrlCWithoutATerminalCancelsKeepingTheBestParameters)
+{
+    std::string points;
+    for (int k = 0; k < 3000; ++k)
+        points += std::to_string(k) + "," + std::to_string(-k) + "\n";
+    const std::string data = Write("minus.csv", points);
+    const std::string outPath = (folder_ / "out.txt").string();
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    ASSERT_GE(fcntl(progress[0], F_SETPIPE_SZ, 4096), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A session of its own: no controlling terminal to ask on.
+        setsid();
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(progress[1], STDERR_FILENO);
+        close(progress[0]);
+        execl(ZANTIQ_CLI_PATH, ZANTIQ_CLI_PATH, "--xll", ZANTIQ_XLL_PATH, "--progress", "fit", data.c_str(),
+              "sqrt(p1)*x", "0.01", "100", "-100", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(progress[1]);
+    std::string err;
+    char c = 0;
+    // Up to the end of the first iteration's line, one byte at a time.
+    while (err.find("Iteration: ") == std::string::npos || err.back() != '\n') {
+        ASSERT_EQ(read(progress[0], &c, 1), 1) << err;
+        err.push_back(c);
+    }
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    while (read(progress[0], &c, 1) == 1)
+        err.push_back(c);
+    close(progress[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+    std::ifstream outFile(outPath);
+    const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> items = Items(out);
+    ASSERT_EQ(items["outcome"].rfind("cancelled at iteration ", 0), 0u) << out << err;
+    const std::string count = items["outcome"].substr(23);
+    EXPECT_EQ(items["iterations"], count);
+    EXPECT_LT(std::stol(count), 50);
+    EXPECT_NE(err.find("alert: Are you sure you want to cancel this operation?\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("alert: The fit was cancelled at iteration " + count + "."), std::string::npos) << err;
+    // The best parameters reached: p1 from its start towards 0.
+    double p1 = -1;
+    ASSERT_EQ(std::sscanf(items["p1"].c_str(), "%lf", &p1), 1) << out;
+    EXPECT_GT(p1, 0.0);
+    EXPECT_LE(p1, 0.01);
 }
 
 }  // namespace
