@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -295,6 +298,105 @@ TEST_F(Fit, CtrlCWithoutATerminalCancelsKeepingTheBestParameters)
     ASSERT_EQ(std::sscanf(items["p1"].c_str(), "%lf", &p1), 1) << out;
     EXPECT_GT(p1, 0.0);
     EXPECT_LE(p1, 0.01);
+}
+
+// Ctrl-C with a terminal: the question is asked there.  Cancel lets the
+// fit go on to its limit; OK, or a second Ctrl-C while it is asked,
+// cancels.  The terminal is a pseudo-terminal the child has as its own.
+TEST_F(Fit, CtrlCOnATerminalAsksThereWhetherToCancel)
+{
+    std::string points;
+    for (int k = 0; k < 3000; ++k)
+        points += std::to_string(k) + "," + std::to_string(-k) + "\n";
+    const std::string data = Write("minus.csv", points);
+    struct Case {
+        const char* answer;  // typed at the question, or none for a second Ctrl-C
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"Cancel\n", "not converged: iteration limit 50 reached"},
+        {"ok\n", "cancelled at iteration "},
+        {"\n", "cancelled at iteration "},
+        {nullptr, "cancelled at iteration "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer != nullptr ? c.answer : "a second Ctrl-C");
+        const std::string outPath = (folder_ / "out.txt").string();
+        int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(grantpt(terminal), 0);
+        ASSERT_EQ(unlockpt(terminal), 0);
+        const std::string side = ptsname(terminal);
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        ASSERT_GE(fcntl(progress[0], F_SETPIPE_SZ, 4096), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A session whose controlling terminal is the pseudo-terminal.
+            setsid();
+            int own = open(side.c_str(), O_RDWR);
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(own, STDIN_FILENO);
+            dup2(out, STDOUT_FILENO);
+            dup2(progress[1], STDERR_FILENO);
+            close(progress[0]);
+            close(terminal);
+            execl(ZANTIQ_CLI_PATH, ZANTIQ_CLI_PATH, "--xll", ZANTIQ_XLL_PATH, "--progress", "fit", data.c_str(),
+                  "sqrt(p1)*x", "0.01", "100", "-100", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(progress[1]);
+        std::string err;
+        std::string shown;
+        char c1 = 0;
+        while (err.find("Iteration: ") == std::string::npos || err.back() != '\n') {
+            ASSERT_EQ(read(progress[0], &c1, 1), 1) << err;
+            err.push_back(c1);
+        }
+        ASSERT_EQ(kill(child, SIGINT), 0);
+        // Both drained until the question's prompt is on the terminal.
+        bool answered = false;
+        bool open = true;
+        while (open) {
+            pollfd ready[] = {{progress[0], POLLIN, 0}, {terminal, POLLIN, 0}};
+            ASSERT_GT(poll(ready, 2, -1), 0);
+            char buffer[512];
+            if (ready[0].revents != 0) {
+                ssize_t got = read(progress[0], buffer, sizeof buffer);
+                if (got <= 0)
+                    open = false;
+                else
+                    err.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (ready[1].revents & POLLIN) {
+                ssize_t got = read(terminal, buffer, sizeof buffer);
+                if (got > 0)
+                    shown.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (!answered && shown.find("[OK/Cancel] ") != std::string::npos) {
+                answered = true;
+                if (c.answer != nullptr) {
+                    ASSERT_EQ(write(terminal, c.answer, std::strlen(c.answer)),
+                              static_cast<ssize_t>(std::strlen(c.answer)));
+                } else {
+                    ASSERT_EQ(kill(child, SIGINT), 0);
+                }
+            }
+        }
+        close(progress[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(terminal);
+        EXPECT_TRUE(answered) << shown;
+        EXPECT_NE(shown.find("Are you sure you want to cancel this operation? [OK/Cancel] "), std::string::npos)
+            << shown;
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+        std::ifstream outFile(outPath);
+        const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(Items(out)["outcome"].rfind(c.outcome, 0), 0u) << out << err;
+    }
 }
 
 }  // namespace
