@@ -154,10 +154,25 @@ TEST_F(Fit, AFitWithoutAResultExitsWithOne)
 {
     std::string data = Write("decay.csv", Decay());
     struct Case {
-        const char* formula;
-        const char* start;
-        const char* err;
+        std::string formula;
+        std::string start;
+        std::string err;
+        std::string points = "";  // other data than the decay's
     };
+    // The capacities, each named in its message: 8192 cells of data, 91
+    // parameters, a result of 3300 rows by 2 columns.
+    auto rows = [](int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += std::to_string(k) + "," + std::to_string(2 * k) + "\n";
+        return text;
+    };
+    std::string sum91 = "p1";
+    std::string ones91 = "1";
+    for (int j = 2; j <= 91; ++j) {
+        sum91 += "+p" + std::to_string(j) + "*x^" + std::to_string(j % 3);
+        ones91 += ",1";
+    }
     const Case cases[] = {
         // The parameters move nothing: no usable system, and its alert.
         {"0*p1+0*p2", "1,1",
@@ -174,9 +189,16 @@ TEST_F(Fit, AFitWithoutAResultExitsWithOne)
         // As many parameters as points is accepted; one more is refused.
         {"p1+p2+p3+p4+p5+p6+p7+p8+p9+p10+p11+p12+p13*x", "1,1,1,1,1,1,1,1,1,1,1,1,1",
          "alert: No. data points must exceed number parameters\n"},
+        {"p1*x", "1",
+         "alert: An input range of 8192 cells is too large: a command reads at most 8191 cells of a range\n",
+         rows(4096)},
+        {sum91, ones91, "alert: A custom fit takes at most 90 parameters; the parameters range has 91\n", rows(100)},
+        {"p1*x", "1",
+         "alert: A result of 3300 rows by 2 columns is too large: a result holds at most 6552 cells\n", rows(3300)},
     };
     for (const Case& c : cases) {
-        CommandRun run = Run(std::string("fit ") + data + " '" + c.formula + "' " + c.start);
+        const std::string file = c.points.empty() ? data : Write("points.csv", c.points);
+        CommandRun run = Run(std::string("fit ") + file + " '" + c.formula + "' " + c.start);
         EXPECT_EQ(run.code, 1) << c.formula;
         EXPECT_EQ(run.out, "") << c.formula;
         EXPECT_EQ(run.err, c.err) << c.formula;
