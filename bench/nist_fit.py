@@ -9,9 +9,10 @@ For each set and start it prints, as a Markdown table, the log relative error
 LRE = -log10(|ours - certified| / |certified|) (at least 0, at most the digits
 the value is certified to): the least over the parameters, the least over
 their standard errors and that of the residual sum of squares; then, for
-Zantiq, the iterations and the model calls `zantiq fit` reports and, for
-scipy, its function evaluations.  A fit that gives no result shows "no
-result" (Zantiq) or "failed" (scipy).
+Zantiq, the iterations, the model calls and the ending `zantiq fit` reports
+(its outcome line) and, for scipy, its function evaluations.  A fit that
+gives no result shows "no result" (Zantiq) or "failed" (scipy); standard
+errors the fit could not compute show "n/a".
 
 Each model is the formula of tests/support/nist_sets.cpp, read from its
 table: `zantiq fit` gets it as it stands, scipy gets it evaluated here over
@@ -207,8 +208,9 @@ def read_set(name, log_response):
 
 
 def digits_reached(parameters, errors, sum_of_squares, estimates, deviations, rss):
+    """The three figures; None for standard errors that were not computed."""
     return (min(lre(a, c) for a, c in zip(parameters, estimates)),
-            min(lre(e, c) for e, c in zip(errors, deviations)),
+            None if None in errors else min(lre(e, c) for e, c in zip(errors, deviations)),
             lre(sum_of_squares, rss))
 
 
@@ -219,8 +221,8 @@ def shortest(value):
 
 
 def zantiq_fit(zantiq, xll, formula, x, y, start):
-    """(parameters, standard errors, sum of squares, iterations, model calls),
-    or None when the fit gave no result (exit 1)."""
+    """(parameters, standard errors (None for n/a), sum of squares, iterations,
+    model calls, outcome), or None when the fit gave no result (exit 1)."""
     with tempfile.TemporaryDirectory() as folder:
         data = os.path.join(folder, "data.csv")
         with open(data, "w") as f:
@@ -230,23 +232,37 @@ def zantiq_fit(zantiq, xll, formula, x, y, start):
         done = subprocess.run(command, capture_output=True, text=True)
     if done.returncode == 1:
         return None
-    if done.returncode != 0:
+    # 3: a result of a fit that did not converge.
+    if done.returncode not in (0, 3):
         sys.exit("%s exited with %d:\n%s" % (" ".join(command), done.returncode, done.stderr.strip()))
-    parameters, errors, sums, iterations, calls = [], [], None, None, None
+    parameters, errors, sums, iterations, calls, outcome = [], [], None, None, None, None
     for line in done.stdout.splitlines():
         m = re.fullmatch(r"p(\d+) = (\S+) \+- (\S+)", line.strip())
         if m:
             parameters.append(float(m.group(2)))
-            errors.append(float(m.group(3)))
+            errors.append(None if m.group(3) == "n/a" else float(m.group(3)))
         elif line.startswith("sum of squares: "):
             sums = float(line.split(": ", 1)[1])
         elif line.startswith("iterations: "):
             iterations = int(line.split(": ", 1)[1])
         elif line.startswith("model calls: "):
             calls = int(line.split(": ", 1)[1])
-    if len(parameters) != len(start) or None in (sums, iterations, calls):
+        elif line.startswith("outcome: "):
+            outcome = line.split(": ", 1)[1]
+    if len(parameters) != len(start) or None in (sums, iterations, calls, outcome):
         sys.exit("%s: cannot read the answer:\n%s" % (" ".join(command), done.stdout))
-    return parameters, errors, sums, iterations, calls
+    return parameters, errors, sums, iterations, calls, outcome
+
+
+def ending(outcome):
+    """The outcome in a few words: converged, iteration limit, no step lowered
+    the sum, unusable system or cancelled."""
+    for words, short in (("converged after", "converged"), ("iteration limit", "iteration limit"),
+                         ("no step lowered", "no step lowered the sum"), ("unusable", "unusable system"),
+                         ("cancelled", "cancelled")):
+        if words in outcome:
+            return short
+    return outcome
 
 
 def scipy_fit(model, x, y, start):
@@ -299,8 +315,8 @@ def main():
 
     print("numpy %s, scipy %s (scipy.optimize.curve_fit, method lm)\n" % (numpy.__version__, scipy.__version__))
     print("| Data set | Start | Zantiq: parameters | standard errors | sum of squares | iterations | model calls "
-          "| scipy: parameters | standard errors | sum of squares | evaluations |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "| ending | scipy: parameters | standard errors | sum of squares | evaluations |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for name, count, formula, log_response in models:
         if args.sets and name not in args.sets:
             continue
@@ -319,14 +335,15 @@ def main():
         for number, start in ((1, start1), (2, start2)):
             cells = []
             if args.scipy_only:
-                cells += ["–"] * 5
+                cells += ["–"] * 6
             else:
                 ours = zantiq_fit(args.zantiq, args.xll, formula, x, y, start)
                 if ours is None:
-                    cells += ["no result"] + ["–"] * 4
+                    cells += ["no result"] + ["–"] * 5
                 else:
-                    cells += ["%.1f" % d for d in digits_reached(*ours[:3], estimates, deviations, rss)]
-                    cells += ["%d" % ours[3], "%d" % ours[4]]
+                    cells += ["n/a" if d is None else "%.1f" % d
+                              for d in digits_reached(*ours[:3], estimates, deviations, rss)]
+                    cells += ["%d" % ours[3], "%d" % ours[4], ending(ours[5])]
             theirs = scipy_fit(model, x, y, start)
             if theirs is None:
                 cells += ["failed"] + ["–"] * 3

@@ -4,11 +4,21 @@
 #include "script.h"
 #include "session.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <ostream>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 namespace zantiq::cli {
 
@@ -123,6 +133,161 @@ private:
     std::ostream& errors_;
     bool shown_ = false;
 };
+
+// How the add-in tells a fit's ending that is not convergence: the leading
+// words of its alert after the output, the outcome printed, and where the
+// alert's text holds the count of iterations ("" when it names none; the
+// limit's alert holds the count in its text).
+struct EndingAlert {
+    const char* leading;
+    const char* also;  // words further on that tell this ending, or none
+    const char* outcome;
+    const char* countAfter;
+};
+const EndingAlert kEndingAlerts[] = {
+    {"The fit did not converge: it stopped at its limit of ", nullptr, "not converged: iteration limit 50 reached",
+     "its limit of "},
+    {"The fit stopped at iteration ", "no step lowered the sum", "not converged: no step lowered the sum at iteration ",
+     "iteration "},
+    {"The fit stopped at iteration ", nullptr, "not converged: unusable system at iteration ", "iteration "},
+    {"The fit was cancelled at iteration ", nullptr, "cancelled at iteration ", "iteration "},
+};
+
+// The whole number at the start of `text`, or -1.
+long LeadingCount(const std::string& text)
+{
+    std::size_t end = text.find_first_not_of("0123456789");
+    if (end == 0 || end == std::string::npos || end > 9)
+        return -1;
+    return std::stol(text.substr(0, end));
+}
+
+// The ending an alert tells, with its count of iterations; false for any
+// other alert.
+bool ReadEndingAlert(const std::string& text, std::string& outcome, long& iterations)
+{
+    for (const EndingAlert& ending : kEndingAlerts) {
+        if (text.rfind(ending.leading, 0) != 0)
+            continue;
+        if (ending.also != nullptr && text.find(ending.also) == std::string::npos)
+            continue;
+        std::size_t at = text.find(ending.countAfter);
+        long count = at == std::string::npos ? -1 : LeadingCount(text.substr(at + std::strlen(ending.countAfter)));
+        if (count < 0)
+            continue;
+        iterations = count;
+        outcome = ending.outcome;
+        // The outcomes that end with "iteration " take the count.
+        if (outcome.back() == ' ')
+            outcome += std::to_string(count);
+        return true;
+    }
+    return false;
+}
+
+// Ctrl-C during a fit is the user's break key: its handler only sets this
+// flag, which the host's xlAbort takes as a pressed break (Host::breakKey)
+// and the question on the terminal as a second press.
+volatile std::sig_atomic_t Interrupted = 0;
+
+extern "C" void OnInterrupt(int)
+{
+    Interrupted = 1;
+#if defined(_WIN32)
+    std::signal(SIGINT, OnInterrupt);  // the handler is reset at each signal there
+#endif
+}
+
+// The handler of Ctrl-C for as long as the fit runs, the one before it
+// put back afterwards.
+class InterruptHandler {
+public:
+    InterruptHandler()
+    {
+        Interrupted = 0;
+#if defined(_WIN32)
+        previous_ = std::signal(SIGINT, OnInterrupt);
+#else
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;  // writes to a pipe go on after a Ctrl-C
+        sigaction(SIGINT, &action, &previous_);
+#endif
+    }
+    ~InterruptHandler()
+    {
+#if defined(_WIN32)
+        std::signal(SIGINT, previous_);
+#else
+        sigaction(SIGINT, &previous_, nullptr);
+#endif
+        Interrupted = 0;
+    }
+    InterruptHandler(const InterruptHandler&) = delete;
+    InterruptHandler& operator=(const InterruptHandler&) = delete;
+
+private:
+#if defined(_WIN32)
+    void (*previous_)(int) = nullptr;
+#else
+    struct sigaction previous_ {};
+#endif
+};
+
+// The add-in's OK/Cancel question after a break, asked on the terminal:
+// true for OK.  Without a terminal, or when the terminal goes away, the
+// break counts as confirmed; so does a second Ctrl-C while it is asked.
+// Enter alone is OK, the question's first button.
+bool AskOnTerminal(const std::string& question)
+{
+#if defined(_WIN32)
+    (void)question;
+    return true;
+#else
+    int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return true;
+    auto say = [terminal](const std::string& text) {
+        ssize_t written = write(terminal, text.data(), text.size());
+        (void)written;
+    };
+    const std::string prompt = question + " [OK/Cancel] ";
+    say("\n" + prompt);
+    std::string line;
+    bool answer = true;
+    while (true) {
+        pollfd ready{terminal, POLLIN, 0};
+        int polled = poll(&ready, 1, -1);
+        if (Interrupted != 0) {
+            Interrupted = 0;
+            say("\n");
+            break;
+        }
+        if (polled < 0 && errno == EINTR)
+            continue;
+        char c = 0;
+        if (polled < 0 || read(terminal, &c, 1) != 1)
+            break;
+        if (c != '\n') {
+            line.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            continue;
+        }
+        std::size_t first = line.find_first_not_of(" \t\r");
+        char word = first == std::string::npos ? 'o' : line[first];
+        if (word == 'o' || word == 'y')
+            break;
+        if (word == 'c' || word == 'n') {
+            answer = false;
+            break;
+        }
+        line.clear();
+        say(prompt);
+    }
+    close(terminal);
+    return answer;
+#endif
+}
 
 // The last "Iteration: K" a status text showed.
 void NoteIteration(const std::optional<std::string>& text, long& iteration)
@@ -242,13 +407,27 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
         NoteIteration(text, iteration);
         progress.Show(text);
     };
+    // The ending the add-in told after the output, if any: then the fit did
+    // not converge, and the alert holds the count of iterations the method
+    // ran (which the last status text may not show).
+    std::string outcome;
+    long endingIterations = -1;
     host.onAlert = [&](const host::Alert& alert) {
         progress.Clear();
         errors << "alert: " << alert.text << '\n';
+        ReadEndingAlert(alert.text, outcome, endingIterations);
+    };
+    // Ctrl-C breaks the fit; its question is asked on the terminal.
+    InterruptHandler interrupts;
+    host.breakKey = &Interrupted;
+    host.askAlert = [&](const host::Alert& alert) {
+        progress.Clear();
+        return AskOnTerminal(alert.text);
     };
     host.dialogActions.push_back(
         host::DialogAction{true, {{kDataItem, dataRange}, {kParametersItem, parameterRange}, {kOutputItem, outputCell}}});
     host.RunCommand(kCommand);
+    host.breakKey = nullptr;
     progress.Clear();
 
     // The output: the fitted curve in its first column, the parameters,
@@ -262,13 +441,18 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
     auto statistic = [&](std::size_t row, std::size_t j) {
         return data.Cell(kOutputRow + row, kParameterColumn + 1 + j);
     };
+    // A statistic the fit could not compute is #N/A in its cell.
+    auto statisticText = [&](std::size_t row, std::size_t j) {
+        const host::Value& cell = statistic(row, j);
+        return cell.kind == host::Value::Kind::Error && cell.error == xlerrNA ? std::string("n/a") : CellText(cell);
+    };
     for (std::size_t j = 0; j < parameters; ++j)
-        out << 'p' << j + 1 << " = " << CellText(statistic(0, j)) << " +- " << CellText(statistic(1, j)) << '\n';
+        out << 'p' << j + 1 << " = " << CellText(statistic(0, j)) << " +- " << statisticText(1, j) << '\n';
     const char* rows[] = {"eigenvalues: ", "scale factors: "};
     for (std::size_t k = 0; k < 2; ++k) {
         out << rows[k];
         for (std::size_t j = 0; j < parameters; ++j)
-            out << (j == 0 ? "" : ", ") << CellText(statistic(2 + k, j));
+            out << (j == 0 ? "" : ", ") << statisticText(2 + k, j);
         out << '\n';
     }
     double sum = 0.0;
@@ -278,9 +462,13 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
         sum += residual * residual;
     }
     out << "sum of squares: " << FormatNumber(sum) << '\n';
+    const bool converged = endingIterations < 0;
+    if (!converged)
+        iteration = endingIterations;
     out << "iterations: " << iteration << '\n';
     out << "model calls: " << macro->calls << '\n';
-    return kFitResult;
+    out << "outcome: " << (converged ? "converged after " + std::to_string(iteration) + " iterations" : outcome) << '\n';
+    return converged ? kFitResult : kFitNotConverged;
 }
 
 }  // namespace zantiq::cli

@@ -12,6 +12,9 @@
 //   sum of squares: SS
 //   iterations: K
 //   model calls: M
+//   outcome: converged after K iterations  (or how it ended otherwise)
+//
+// A statistic the fit could not compute (#N/A in its cell) prints as n/a.
 #pragma once
 
 #include <iosfwd>
@@ -21,9 +24,10 @@
 namespace zantiq::cli {
 
 // What a fit ends with.
-inline constexpr int kFitResult = 0;
+inline constexpr int kFitResult = 0;  // a result, converged
 inline constexpr int kFitNoResult = 1;  // the add-in answered #N/A, or wrote nothing
 inline constexpr int kFitUsage = 2;     // bad arguments, a file that cannot be read, the add-in not opened
+inline constexpr int kFitNotConverged = 3;  // a result of a fit that did not converge (limit, stuck, unusable, cancelled)
 
 // How the status bar's progress is shown on standard error while the fit runs.
 enum class FitProgress {

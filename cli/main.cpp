@@ -68,9 +68,15 @@ void PrintUsage(std::ostream& out)
            "and p1..pN, as the model, from the N numbers of START (\"500,1e-4\") within\n"
            "UPPER and LOWER (without them -1e300 to 1e300).  It prints each parameter\n"
            "with its standard error (\"p1 = VALUE +- SE\"), the eigenvalues, the scale\n"
-           "factors, the sum of squares, the iterations and the model's calls.  The\n"
-           "status bar is shown on a terminal in one line.  Exit code of fit: 0 a\n"
-           "result, 1 no result, 2 the fit could not run.\n";
+           "factors, the sum of squares, the iterations, the model's calls and how the\n"
+           "fit ended (\"outcome: converged after 5 iterations\", \"outcome: not\n"
+           "converged: ...\", \"outcome: cancelled at iteration 3\"); a statistic the fit\n"
+           "could not compute prints as n/a.  The status bar is shown on a terminal in\n"
+           "one line.  Ctrl-C asks on the terminal whether to cancel the fit (without\n"
+           "one it cancels), keeping the best parameters reached.  Exit code of fit: 0\n"
+           "a converged result, 1 no result, 2 the fit could not run, 3 a result of a\n"
+           "fit that did not converge (iteration limit, no step lowered the sum, an\n"
+           "unusable system, or cancelled).\n";
 }
 
 int UsageError(const std::string& problem)

@@ -37,14 +37,19 @@ int Callbacks::Alert(Host& host, XLOPER* result, int count, XLOPER** arguments)
             return xlretInvXloper;
         alert.helpReference = CountedText(arguments[2]->val.str);
     }
+    // A question left unanswered takes Cancel, the choice that changes
+    // nothing, unless someone is there to ask (askAlert).
     bool answer = alert.type != 1;
-    if (alert.type == 1 && !host.alertAnswers.empty()) {
+    bool queued = alert.type == 1 && !host.alertAnswers.empty();
+    if (queued) {
         answer = host.alertAnswers.front();
         host.alertAnswers.pop_front();
     }
     host.alerts_.push_back(alert);
     if (host.onAlert)
         host.onAlert(alert);
+    if (alert.type == 1 && !queued && host.askAlert)
+        answer = host.askAlert(alert);
     if (result != nullptr) {
         *result = XLOPER{};
         result->xltype = xltypeBool;

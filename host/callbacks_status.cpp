@@ -208,6 +208,10 @@ int Callbacks::Abort(Host& host, XLOPER* result, int count, XLOPER** arguments)
     ++host.abortChecks_;
     if (host.breakAtChecks.count(host.abortChecks_) != 0)
         host.breakPending_ = true;
+    if (host.breakKey != nullptr && *host.breakKey != 0) {
+        *host.breakKey = 0;
+        host.breakPending_ = true;
+    }
     bool pending = host.breakPending_;
     if (clear)
         host.breakPending_ = false;

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <csignal>
 #include <optional>
 #include <set>
 #include <string>
@@ -196,6 +197,9 @@ public:
     // Abort/Retry/Ignore, OK where it is the only button; so a script never
     // waits, and nothing is confirmed that no one answered.
     std::deque<bool> alertAnswers;
+    // Answers an OK/Cancel alert when none is queued (true OK), instead of
+    // Cancel: a person asked, say on a terminal.
+    std::function<bool(const Alert&)> askAlert;
     std::deque<int> messageBoxAnswers;
     // The text and the caption of each message box shown, oldest first.
     std::vector<std::string> messageBoxTexts;
@@ -205,6 +209,9 @@ public:
     // the session, and before each check whose number is here the user has
     // pressed it.  A check with FALSE answers a pending break and clears it.
     std::set<long> breakAtChecks;
+    // A break key outside the script, such as a signal handler's flag: when
+    // set at a check, the user has pressed it; the check clears the flag.
+    volatile std::sig_atomic_t* breakKey = nullptr;
     long AbortChecks() const { return abortChecks_; }
 
     // The status bar: the text the add-in put there with MESSAGE(TRUE, text),

@@ -52,12 +52,22 @@ enum MessageId : int {
     kMsgRangeTooLarge = 23,
     kMsgTooManyFitParameters = 24,
     kMsgResultTooLarge = 25,
-    kMsgOutputProtected = 40,
-    kMsgOutputOverModel = 41,
-    kMsgModelDocumentProtected = 42,
-    kMsgNotWritten = 43,
-    kMsgExitNoPath = 44,
-    kMsgExitStillRegistered = 45,
+    kMsgModelGaveNoNumber = 26,
+    kMsgFitIterationLimit = 27,
+    kMsgFitNoStepLowered = 28,
+    kMsgFitZeroScale = 29,
+    kMsgFitScaleNotFinite = 30,
+    kMsgFitNoDerivatives = 31,
+    kMsgFitCancelled = 32,
+    kMsgStartOutsideBounds = 33,
+    kMsgBoundsReversed = 34,
+    kMsgBoundsHeld = 35,
+    kMsgOutputProtected = 36,
+    kMsgOutputOverModel = 37,
+    kMsgModelDocumentProtected = 38,
+    kMsgNotWritten = 39,
+    kMsgExitNoPath = 40,
+    kMsgExitStillRegistered = 41,
 };
 
 // The text being shown: the longest message with its length byte and NUL
@@ -193,11 +203,12 @@ inline char* TableCell(const TextTable& table, unsigned row, unsigned column)
 extern XLOPER ErrorResult;
 
 // True when a result of rows x columns cells is within the capacity;
-// otherwise message 0 has been shown.
+// otherwise message 25 has been shown, naming the rows and columns.
 bool ResultFits(std::size_t rows, std::size_t columns);
 
 // One block: an xltypeMulti header carrying xlbitDLLFree, then the cells,
-// each of `type` with eight zero bytes as its value.  None after message 0.
+// each of `type` with eight zero bytes as its value.  None after message 25
+// beyond the capacity, or message 0.
 XLOPER* NewResultArray(WORD rows, WORD columns, WORD type);
 
 // The same block with cell i the number values[i], rows x columns values

@@ -16,7 +16,10 @@ bool ResultFits(std::size_t rows, std::size_t columns)
 {
     // columns > max / rows is rows x columns > max, without the product.
     if (rows != 0 && columns > kMaxResultCells / rows) {
-        ShowMessage(kMsgOutOfMemory);
+        char rowCount[kMessageFieldBytes];
+        char columnCount[kMessageFieldBytes];
+        ShowMessageWith(kMsgResultTooLarge, CountField(static_cast<long>(rows), rowCount),
+                        CountField(static_cast<long>(columns), columnCount));
         return false;
     }
     return true;
@@ -29,10 +32,8 @@ namespace {
 XLOPER* NewArrayBlock(WORD rows, WORD columns)
 {
     std::size_t cells = static_cast<std::size_t>(rows) * columns;
-    if (cells > kMaxResultCells) {
-        ShowMessage(kMsgOutOfMemory);
+    if (!ResultFits(rows, columns))
         return nullptr;
-    }
     auto* header = static_cast<XLOPER*>(RawAlloc((cells + 1) * sizeof(XLOPER), false));
     if (header == nullptr) {
         ShowMessage(kMsgOutOfMemory);

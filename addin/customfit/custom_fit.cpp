@@ -6,6 +6,7 @@
 #include "zantiq.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zantiq::customfit {
 
@@ -61,19 +62,97 @@ void ReleaseWorkStorage(WorkStorage& work)
 
 // Column 1: the model at each x with the fitted parameters; columns 2 to
 // np + 1 of rows 1 to 4: the fitted parameters, their standard errors, the
-// eigenvalues and the scale factors.  Every other cell stays 0.
-void FillResult(XLOPER* result, const WorkStorage& work, WORD n, WORD np)
+// eigenvalues and the scale factors, a statistic the fit could not compute
+// #N/A (Ending).  Every other cell stays 0.  False, after the model's
+// message, when the model gives no number for the curve.
+bool FillResult(XLOPER* result, const WorkStorage& work, WORD n, WORD np)
 {
     XLOPER* cells = result->val.array.lparray;
     const std::size_t width = static_cast<std::size_t>(np) + 1;
-    for (WORD i = 0; i < n; ++i)
+    // A failure here ends the fit, so it is shown even after one before.
+    ModelFailed = false;
+    ModelFailureShown = false;
+    for (WORD i = 0; i < n; ++i) {
         cells[i * width].val.num = EvaluateModel(i, work.fitted, work.x[i]);
+        if (ModelFailed)
+            return false;
+    }
     const double* statistics[kStatisticRows] = {work.fitted, work.standardErrors, work.eigenvalues,
                                                 work.scaleFactors};
+    const bool known[kStatisticRows] = {true, Ending.errorsKnown, Ending.statisticsKnown, Ending.scalesKnown};
     for (WORD row = 0; row < kStatisticRows; ++row) {
-        for (WORD j = 0; j < np; ++j)
-            cells[row * width + j + 1].val.num = statistics[row][j];
+        for (WORD j = 0; j < np; ++j) {
+            XLOPER& cell = cells[row * width + j + 1];
+            if (known[row]) {
+                cell.val.num = statistics[row][j];
+            } else {
+                cell.xltype = xltypeErr;
+                cell.val.err = xlerrNA;
+            }
+        }
     }
+    return true;
+}
+
+// Within kBoundTolerance of `bound`, relative to it; absolute for a bound
+// of 0, which has no relative distance.
+bool OnBound(double value, double bound)
+{
+    double room = bound != 0.0 ? std::fabs(bound) * kBoundTolerance : kBoundTolerance;
+    return std::fabs(value - bound) <= room;
+}
+
+// Names in BoundNote each fitted parameter that ended on one of its bounds,
+// as many as it holds, then "...".
+void NoteHeldParameters(const WorkStorage& work, WORD np)
+{
+    static const char kMore[] = ", ...";
+    BoundNote[0] = '\0';
+    std::size_t used = 0;
+    for (WORD j = 0; j < np; ++j) {
+        bool lowerHeld = OnBound(work.fitted[j], work.lower[j]);
+        if (!lowerHeld && !OnBound(work.fitted[j], work.upper[j]))
+            continue;
+        char bound[kMessageFieldBytes];
+        NumberField(lowerHeld ? work.lower[j] : work.upper[j], bound);
+        char item[kMessageFieldBytes + 32];
+        wsprintf(item, "%sp%d at its %s bound %s", used != 0 ? ", " : "", static_cast<int>(j + 1),
+                 lowerHeld ? "lower" : "upper", bound);
+        std::size_t length = std::strlen(item);
+        if (used + length + sizeof kMore > kBoundNoteBytes) {
+            std::strcpy(BoundNote + used, kMore);
+            return;
+        }
+        std::strcpy(BoundNote + used, item);
+        used += length;
+    }
+}
+
+// Bounds that no trial can keep: a lower bound not below its upper one
+// (message 34), or a start value not strictly between them (message 33),
+// the first such parameter named as p1..pN.
+bool BoundsCanHold(const double* start, const double* upper, const double* lower, WORD np)
+{
+    for (WORD j = 0; j < np; ++j) {
+        char parameter[kMessageFieldBytes];
+        char value[kMessageFieldBytes];
+        char low[kMessageFieldBytes];
+        char high[kMessageFieldBytes];
+        bool ordered = lower[j] < upper[j];
+        if (ordered && lower[j] < start[j] && start[j] < upper[j])
+            continue;
+        CountField(static_cast<long>(j) + 1, parameter);
+        NumberField(lower[j], low);
+        NumberField(upper[j], high);
+        if (!ordered) {
+            ShowMessageWith(kMsgBoundsReversed, parameter, low, high);
+        } else {
+            NumberField(start[j], value);
+            ShowMessageWith(kMsgStartOutsideBounds, parameter, value, low, high);
+        }
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -85,6 +164,9 @@ bool RunCustomFit(WORD n, WORD np, const double* y, const double* x, const doubl
     PointCount = n;
     ParameterCount = np;
     ModelFailed = false;
+    ModelFailureShown = false;
+    if (!BoundsCanHold(start, upper, lower, np))
+        return false;
     if (!FindModelMacro())
         return false;
     StartingSumOfSquares(y, start, x);
@@ -106,14 +188,20 @@ using namespace zantiq::customfit;
 // the range of doubles #NUM!, or ErrorResult after a message: 16 when the
 // data has no fewer columns than rows, 15 when it is not 2 columns of at
 // least 3 rows, 17 when the parameters are not 3 rows, 22 for more
-// parameters than points; 0 for no parameters, more than 90, a result
-// beyond the capacity (all before anything is taken) or a block that cannot
-// be had; 18 to 21 from the macro's look-up and the starting sum.  Null,
+// parameters than points or none, 24 for more than 90, 25 for a result
+// beyond the capacity (all before anything is taken), 0 for a block that
+// cannot be had; 33 and 34 for bounds that cannot hold, 18 to 20 from the
+// macro's look-up, 26 from the model at the start values or on the fitted
+// curve; none of its own when the system is unusable in the first
+// iteration (Ending tells, ShowFitEnding shows it).  Null,
 // after message 0, when only the result array cannot be had.  A protected
 // document is protected again and everything taken is released, on every
 // path.
 ZANTIQ_EXPORT XLOPER* CUSTOMFIT(FP* data, FP* parameters)
 {
+    // Nothing is told of an earlier fit.
+    Ending = FitEnding{};
+    BoundNote[0] = '\0';
     if (data == nullptr)
         return ReportFailure(kMsgTooFewPairs);
     if (parameters == nullptr)
@@ -131,8 +219,13 @@ ZANTIQ_EXPORT XLOPER* CUSTOMFIT(FP* data, FP* parameters)
     // Each np x np matrix of the iteration, and the result, must stay within
     // the capacity of a block.
     const WORD rows = n > kStatisticRows ? n : kStatisticRows;
-    if (np == 0 || np > kMaxFitParameters)
-        return ReportFailure(kMsgOutOfMemory);
+    if (np == 0)
+        return ReportFailure(kMsgParameterRows);
+    if (np > kMaxFitParameters) {
+        char count[kMessageFieldBytes];
+        ShowMessageWith(kMsgTooManyFitParameters, CountField(np, count));
+        return &ErrorResult;
+    }
     if (!ResultFits(rows, static_cast<std::size_t>(np) + 1))
         return &ErrorResult;
 
@@ -170,8 +263,15 @@ ZANTIQ_EXPORT XLOPER* CUSTOMFIT(FP* data, FP* parameters)
         // Without its result array the fit has no value (message 0 has been
         // shown): the command then writes nothing.
         result = NewResultArray(rows, static_cast<WORD>(np + 1), xltypeNum);
-        if (result != nullptr) {
-            FillResult(result, work, n, np);
+        if (result == nullptr) {
+            Ending = FitEnding{};
+        } else if (!FillResult(result, work, n, np)) {
+            // No curve, no fit: the model's message has told why.
+            ReleaseResult(result);
+            result = &ErrorResult;
+            Ending = FitEnding{};
+        } else {
+            NoteHeldParameters(work, np);
             result = FinishResult(result);
         }
     }

@@ -14,7 +14,9 @@ extern WORD PointCount;
 extern WORD ParameterCount;
 
 // Set by a model call that gave no number (the model has shown its own
-// message); the value counted is then 0.0.  Cleared by whoever starts a fit.
+// message); the value answered is then 0.0 and counts for nothing: the fit
+// looks at this flag after each sum and each system it builds.  Cleared by
+// SumOfSquares, NormalEquations and whoever starts a fit.
 extern bool ModelFailed;
 
 // The model: its value at data point `index` (from 0) with x value `x`
@@ -29,13 +31,13 @@ extern ModelFunction Model;
 // 0.0.
 double EvaluateModel(int index, const double* parameters, double x);
 
-// The sum over the data points, in order, of (model - y) squared.  It does
-// not look at ModelFailed: a failed call counts as 0.0.
+// The sum over the data points, in order, of (model - y) squared.  It
+// clears ModelFailed first and stops at the first call that fails, with
+// ModelFailed set and NaN for the sum.
 double SumOfSquares(const double* parameters, const double* x, const double* y);
 
-// The same sum at the start values, stopping at the first failed call
-// (ModelFailed then set, nothing shown); a complete sum is shown in the
-// status bar (ShowStartingSum).
+// The same sum at the start values; a complete sum is shown in the status
+// bar (ShowStartingSum), one with a failed call not (ModelFailed set).
 void StartingSumOfSquares(const double* y, const double* parameters, const double* x);
 
 // ==== The model macro (model_macro.cpp) ==================================
@@ -65,9 +67,15 @@ bool FindModelMacro();
 // Gives back whatever the host filled into ModelMacroRef and marks it empty.
 void ReleaseModelMacro();
 
+// Whether the model's failure has been shown in this fit: once is enough
+// for a fit that goes on; a failure that ends the fit clears it first, so
+// that its own alert is shown.
+extern bool ModelFailureShown;
+
 // The model as the user's macro: one xlUDF call with the reference, the
 // index, ParameterArray (filled with `parameters`) and x.  An answer that is
-// no number shows message 21, sets ModelFailed and counts as 0.0.  The
+// no number sets ModelFailed and answers 0.0; unless ModelFailureShown, it
+// shows message 26 with the data point, its x and what came instead.  The
 // arguments are records of their own, not scratch values, so that what the
 // macro calls in the add-in meanwhile does not replace them.
 double EvaluateModelMacro(int index, const double* parameters, double x);
@@ -92,7 +100,9 @@ struct IterationState {
     double trialSum;       // sum of squares at `trial`
     double previousSum;    // sum of squares before the last accepted step
     WORD iteration;        // iterations begun; 1 during the first iteration's trials
-    bool systemUsable;     // false when a scale factor came out 0
+    bool systemUsable;     // false when a scale factor came out 0 or the model failed
+    WORD unusableCause;    // why not (one of the UnusableCause values)
+    WORD unusableParameter;// the parameter, from 0, of a scale factor 0 or not finite
     double* gradient;      // derivatives of the model at one data point
     double* current;
     double* trial;
@@ -112,6 +122,53 @@ struct IterationState {
 };
 extern IterationState Iteration;
 
+// Why a system cannot be used.
+enum UnusableCause : WORD {
+    kSystemUsable = 0,
+    kZeroScaleFactor,      // the model does not change with a parameter at any point
+    kScaleNotFinite,       // a derivative beyond the range of doubles
+    kModelFailedInSystem,  // the model gave no number for a derivative or a residual
+};
+
+// How a fit ended: its module-level record, cleared when CUSTOMFIT starts
+// and shown by the command once the output is written (ShowFitEnding).
+enum FitEndingKind : WORD {
+    kFitNotRun = 0,        // no fit ran, or it ended with its own message
+    kFitConverged,         // the change test was met, or a sum of 0 was reached
+    kFitIterationLimit,    // kIterationLimit iterations, still changing
+    kFitNoStepLowered,     // no trial up to the damping ceiling lowered a sum above 0
+    kFitSystemUnusable,    // see cause
+    kFitCancelled,         // the user confirmed a break
+};
+
+struct FitEnding {
+    WORD kind;             // a FitEndingKind
+    WORD iterations;       // the iterations the method ran
+    WORD cause;            // kFitSystemUnusable: an UnusableCause
+    WORD parameter;        //   and its parameter, from 0
+    bool statisticsKnown;  // the final system was built and decomposed: eigenvalues, covariance
+    bool errorsKnown;      // the standard errors were computed (also fewer parameters than points)
+    bool scalesKnown;      // the scale factors are all of the final point
+};
+extern FitEnding Ending;
+
+// The parameters that ended on a bound, named for the note after the
+// output ("p2 at its lower bound 0, ..."); empty when none did.
+constexpr std::size_t kBoundNoteBytes = 160;
+extern char BoundNote[kBoundNoteBytes];
+
+// A parameter ends on a bound when within this of it, relative to the
+// bound (absolute for a bound of 0).
+constexpr double kBoundTolerance = 1e-6;
+
+// Shows how the last fit ended, when it did not converge, and the note of
+// the bounds that held a parameter; then clears both, so that each is
+// shown once.  The command calls it after writing its output.
+void ShowFitEnding();
+// Forgets how the last fit ended, without a word: for a result the host
+// did not take.
+void ClearFitEnding();
+
 // Fits the parameters to the PointCount points (x, y), starting at `start`
 // and keeping every trial strictly between `lower` and `upper`.
 //   fitted, standardErrors, scaleFactors, eigenvalues  out: ParameterCount
@@ -120,10 +177,11 @@ extern IterationState Iteration;
 // Shows the progress after every trial; a break the user confirms ends the
 // fit at that trial, which then finishes as after its last iteration.  The
 // status bar is given back to the host on every return.
-// Returns false when the system is unusable in the first iteration, or,
-// after message 0, with more than kMaxFitParameters parameters (refused
-// before anything is allocated) or when a vector or matrix cannot be had
-// (all released).  Otherwise true.
+// How it ended goes to Ending.  Returns false when the system is unusable
+// in the first iteration or the model fails at the start values, after
+// message 24 with more than kMaxFitParameters parameters (refused before
+// anything is allocated), or after message 0 when a vector or matrix cannot
+// be had (all released).  Otherwise true.
 bool MarquardtFit(const double* x, const double* y, const double* start, const double* upper,
                   const double* lower, double* fitted, double* standardErrors, double* scaleFactors,
                   double* eigenvalues);
@@ -132,7 +190,8 @@ bool MarquardtFit(const double* x, const double* y, const double* start, const d
 // system is usable, ScaleNormalMatrix and DecomposeScaledMatrix.
 void BuildMarquardtSystem();
 // N (both triangles), q and the scale factors; the system is unusable when
-// a scale factor is 0 (or not a finite number).
+// a scale factor is 0 (or not a finite number), or when the model fails at
+// a point, where the build stops (the scale factors then unknown).
 void NormalEquations();
 // S from N and the scale factors.
 void ScaleNormalMatrix();
@@ -162,8 +221,10 @@ bool StillChanging(const double* previous, const double* current, double previou
 // Sets PointCount and ParameterCount, clears ModelFailed, finds the model
 // macro, shows the starting sum and runs MarquardtFit with the inputs and
 // outputs (n and np values as named, all the caller's).  True when the fit
-// gave results; false after a failure at the macro's look-up, a model that
-// failed for the starting sum (message 21 once), or MarquardtFit's false.
+// gave results; false after bounds that cannot hold (message 34 for a lower
+// bound not below its upper one, 33 for a start value not strictly between
+// them, before anything else), a failure at the macro's look-up, a model
+// that failed for the starting sum (message 26), or MarquardtFit's false.
 // Model must be set by the caller.
 bool RunCustomFit(WORD n, WORD np, const double* y, const double* x, const double* start, const double* upper,
                   const double* lower, double* fitted, double* standardErrors, double* scaleFactors,

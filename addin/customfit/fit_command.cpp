@@ -1,6 +1,7 @@
 // The Custom Fit command "fCustomFit": the data and the parameters read
 // from its dialog box, the output and the model macro's cell checked, CUSTOMFIT
-// run on them and its result written into the output range.
+// run on them and its result written into the output range; then how the
+// fit ended.
 #include "customfit.h"
 #include "dialogs.h"
 #include "zantiq.h"
@@ -78,7 +79,16 @@ ZANTIQ_EXPORT short FCUSTOMFIT()
             FreeBlock(parameters);
             FreeBlock(data);
             parameters = data = nullptr;
+            const bool failed = result != nullptr && result->xltype == xltypeErr;
             written = WriteResult(result, inputs);
+            // After the output: a fit that did not converge, and the bounds
+            // that held a parameter, each in its own alert.  A fit whose
+            // result the host did not take has no parameters written to
+            // speak of; a fit that could not start says so over its #N/A.
+            if (written || failed)
+                customfit::ShowFitEnding();
+            else
+                customfit::ClearFitEnding();
         }
     }
     FreeBlock(parameters);

@@ -11,6 +11,7 @@
 namespace zantiq::customfit {
 
 IterationState Iteration = {};
+FitEnding Ending = {};
 
 namespace {
 
@@ -132,9 +133,11 @@ bool MarquardtFit(const double* x, const double* y, const double* start, const d
     const WORD np = ParameterCount;
     const WORD n = PointCount;
     Iteration = IterationState{};
+    Ending = FitEnding{};
     // Each np x np matrix must stay within the capacity of a block.
     if (np > bridge::kMaxFitParameters) {
-        bridge::ShowMessage(bridge::kMsgOutOfMemory);
+        char count[bridge::kMessageFieldBytes];
+        bridge::ShowMessageWith(bridge::kMsgTooManyFitParameters, bridge::CountField(np, count));
         RestoreStatusBar();
         return false;
     }
@@ -152,6 +155,12 @@ bool MarquardtFit(const double* x, const double* y, const double* start, const d
     Iteration.iteration = 0;
     CopyVector(Iteration.current, start, np);
     Iteration.sum = SumOfSquares(Iteration.current, x, y);
+    // The model has shown why it gave no sum at the start values.
+    if (ModelFailed) {
+        ReleaseWorkspace();
+        RestoreStatusBar();
+        return false;
+    }
     CopyVector(Iteration.previous, Iteration.current, np);
     Iteration.previousSum = Iteration.sum;
 
@@ -164,10 +173,11 @@ bool MarquardtFit(const double* x, const double* y, const double* start, const d
         if (Iteration.systemUsable) {
             while (Iteration.lambda <= kDampingCeiling && !improved) {
                 DampedStep(Iteration.lambda);
-                // A trial outside the bounds is not evaluated.
+                // A trial outside the bounds is not evaluated; one at which
+                // the model fails is rejected as if it were outside.
                 if (WithinBounds(Iteration.trial, upper, lower)) {
                     Iteration.trialSum = SumOfSquares(Iteration.trial, x, y);
-                    if (Iteration.trialSum < Iteration.sum) {
+                    if (!ModelFailed && Iteration.trialSum < Iteration.sum) {
                         AcceptTrial();
                         improved = true;
                     }
@@ -182,16 +192,39 @@ bool MarquardtFit(const double* x, const double* y, const double* start, const d
     } while (!cancelled && Iteration.iteration < kIterationLimit && improved &&
              StillChanging(Iteration.previous, Iteration.current, Iteration.previousSum, Iteration.sum));
 
+    // How the iterations ended, told from the last one.
+    Ending.iterations = Iteration.iteration;
+    if (cancelled) {
+        Ending.kind = kFitCancelled;
+    } else if (!Iteration.systemUsable) {
+        Ending.kind = kFitSystemUnusable;
+        Ending.cause = Iteration.unusableCause;
+        Ending.parameter = Iteration.unusableParameter;
+    } else if (!improved) {
+        // A sum of exactly 0 fits every point: nothing is left to lower.
+        Ending.kind = Iteration.sum == 0.0 ? kFitConverged : kFitNoStepLowered;
+    } else if (StillChanging(Iteration.previous, Iteration.current, Iteration.previousSum, Iteration.sum)) {
+        Ending.kind = kFitIterationLimit;
+    } else {
+        Ending.kind = kFitConverged;
+    }
+
     // After an accepted trial the system is rebuilt at the parameters
     // reached; a confirmed break finishes the same way, keeping the best
     // parameters found.
     if (improved || cancelled)
         BuildMarquardtSystem();
+    // The statistics are those of the final system: without one, the
+    // eigenvalues and the covariance are not known, and the scale factors
+    // only when every one of them was computed at the final point.
+    Ending.statisticsKnown = Iteration.systemUsable;
+    Ending.scalesKnown = Iteration.unusableCause != kModelFailedInSystem;
     if (Iteration.systemUsable) {
         DampedStep(0.0);
         if (np < n) {
             for (WORD i = 0; i < np; ++i)
                 standardErrors[i] = std::sqrt(Iteration.covariance[i][i] / (n - np) * Iteration.sum);
+            Ending.errorsKnown = true;
         }
     }
     CopyVector(fitted, Iteration.current, np);

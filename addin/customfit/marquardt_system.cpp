@@ -43,6 +43,8 @@ void NormalEquations()
     double* g = Iteration.gradient;
     const double* p = Iteration.current;
     Iteration.systemUsable = true;
+    Iteration.unusableCause = kSystemUsable;
+    ModelFailed = false;
     for (WORD i = 0; i < np; ++i) {
         for (WORD j = i; j < np; ++j)
             n[i][j] = 0.0;
@@ -50,7 +52,7 @@ void NormalEquations()
     }
     for (WORD k = 0; k < PointCount; ++k) {
         ModelGradient(k, p, g);
-        for (WORD i = 0; i < np; ++i) {
+        for (WORD i = 0; i < np && !ModelFailed; ++i) {
             for (WORD j = i; j < np; ++j)
                 n[i][j] += g[i] * g[j];
             // The residual is taken once for each parameter, as the model
@@ -58,14 +60,23 @@ void NormalEquations()
             double r = EvaluateModel(k, p, Iteration.x[k]) - Iteration.y[k];
             q[i] += r * g[i];
         }
+        // A derivative or residual the model could not give: no system.
+        if (ModelFailed) {
+            Iteration.systemUsable = false;
+            Iteration.unusableCause = kModelFailedInSystem;
+            return;
+        }
     }
     for (WORD i = 0; i < np; ++i) {
         double s = std::sqrt(n[i][i]);
         Iteration.scaleFactors[i] = s;
         // A parameter the model does not depend on at any point; a scale
         // that is not finite would carry into every step.
-        if (s == 0.0 || !std::isfinite(s))
+        if ((s == 0.0 || !std::isfinite(s)) && Iteration.systemUsable) {
             Iteration.systemUsable = false;
+            Iteration.unusableCause = s == 0.0 ? kZeroScaleFactor : kScaleNotFinite;
+            Iteration.unusableParameter = i;
+        }
         for (WORD j = 0; j < i; ++j)
             n[i][j] = n[j][i];
     }

@@ -3,6 +3,8 @@
 // decides what the model is.
 #include "customfit.h"
 
+#include <cmath>
+
 namespace zantiq::customfit {
 
 WORD PointCount = 0;
@@ -21,9 +23,14 @@ double EvaluateModel(int index, const double* parameters, double x)
 
 double SumOfSquares(const double* parameters, const double* x, const double* y)
 {
+    ModelFailed = false;
     double sum = 0.0;
     for (WORD i = 0; i < PointCount; ++i) {
         double residual = EvaluateModel(i, parameters, x[i]) - y[i];
+        // A sum with a point the model could not give is no sum: the points
+        // after it are not asked.
+        if (ModelFailed)
+            return std::nan("");
         sum += residual * residual;
     }
     return sum;
@@ -31,14 +38,10 @@ double SumOfSquares(const double* parameters, const double* x, const double* y)
 
 void StartingSumOfSquares(const double* y, const double* parameters, const double* x)
 {
-    double sum = 0.0;
-    for (WORD i = 0; i < PointCount; ++i) {
-        double residual = EvaluateModel(i, parameters, x[i]) - y[i];
-        // A model that fails at the start ends the fit: no sum is shown.
-        if (ModelFailed)
-            return;
-        sum += residual * residual;
-    }
+    double sum = SumOfSquares(parameters, x, y);
+    // A model that fails at the start ends the fit: no sum is shown.
+    if (ModelFailed)
+        return;
     ShowStartingSum(sum);
 }
 

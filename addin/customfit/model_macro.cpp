@@ -94,6 +94,74 @@ void ReleaseModelMacro()
     ModelMacroRef = Empty();
 }
 
+namespace {
+
+// The host's error values by the names the user sees in a cell.
+struct ErrorText {
+    WORD code;
+    const char* name;
+};
+const ErrorText kErrorTexts[] = {
+    {xlerrNull, "#NULL!"}, {xlerrDiv0, "#DIV/0!"}, {xlerrValue, "#VALUE!"}, {xlerrRef, "#REF!"},
+    {xlerrName, "#NAME?"}, {xlerrNum, "#NUM!"},    {xlerrNA, "#N/A"},
+};
+
+// The longest part of a text answer quoted in the message.
+constexpr std::size_t kQuotedCharacters = 40;
+
+// What the macro answered instead of a number, in the user's words.
+const char* AnswerField(const XLOPER& answer, char (&field)[kMessageFieldBytes])
+{
+    switch (BaseType(answer)) {
+    case xltypeErr:
+        for (const ErrorText& error : kErrorTexts) {
+            if (error.code == answer.val.err)
+                return error.name;
+        }
+        return "an error value";
+    case xltypeBool: return answer.val.xbool != 0 ? "TRUE" : "FALSE";
+    case xltypeStr: {
+        std::size_t length = answer.val.str != nullptr ? CountedLength(answer.val.str) : 0;
+        const char* more = length > kQuotedCharacters ? "..." : "";
+        if (length > kQuotedCharacters)
+            length = kQuotedCharacters;
+        char quoted[kQuotedCharacters + 1];
+        for (std::size_t i = 0; i < length; ++i)
+            quoted[i] = answer.val.str[i + 1];
+        quoted[length] = '\0';
+        wsprintf(field, "the text \"%s%s\"", quoted, more);
+        return field;
+    }
+    case xltypeMulti:
+        wsprintf(field, "an array of %d x %d values", static_cast<int>(answer.val.array.rows),
+                 static_cast<int>(answer.val.array.columns));
+        return field;
+    case xltypeInt: wsprintf(field, "the integer %d", static_cast<int>(answer.val.w)); return field;
+    case xltypeRef:
+    case xltypeSRef: return "a reference";
+    default: return "nothing";
+    }
+}
+
+// The alert of a model that gave no number: which point, its x, and what
+// came instead.  The fields are made before the message, as NumberField
+// calls the host.
+void ShowModelFailure(int index, double x, const XLOPER& answer)
+{
+    char point[kMessageFieldBytes];
+    char zeroBased[kMessageFieldBytes];
+    char abscissa[kMessageFieldBytes];
+    char answered[kMessageFieldBytes];
+    CountField(static_cast<long>(index) + 1, point);
+    CountField(index, zeroBased);
+    NumberField(x, abscissa);
+    ShowMessageWith(kMsgModelGaveNoNumber, point, zeroBased, abscissa, AnswerField(answer, answered));
+}
+
+}  // namespace
+
+bool ModelFailureShown = false;
+
 double EvaluateModelMacro(int index, const double* parameters, double x)
 {
     XLOPER point{};
@@ -108,12 +176,16 @@ double EvaluateModelMacro(int index, const double* parameters, double x)
 
     double value = 0.0;
     XLOPER answer = Empty();
+    // A call the host could not make leaves the answer empty: nothing.
     HostCall(xlUDF, &answer, {&ModelMacroRef, &point, ParameterArray, &abscissa});
     if (BaseType(answer) == xltypeNum) {
         value = answer.val.num;
     } else {
-        ShowMessage(kMsgMacroNotNumber);
         ModelFailed = true;
+        if (!ModelFailureShown) {
+            ModelFailureShown = true;
+            ShowModelFailure(index, x, answer);
+        }
     }
     HostCall(xlFree, nullptr, {&answer});
     return value;

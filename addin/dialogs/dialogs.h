@@ -176,8 +176,8 @@ const char* ReferenceField(const XLOPER& reference, char* text, std::size_t byte
 // ==== Range values (range_values.cpp) ====================================
 // A new FP block of the values of a range, as xlCoerce gives them (an
 // array; a range of one cell gives its value).  An empty cell counts as 0.
-// None after message 6 for a single cell, message 0 for more than
-// kMaxRangeCells cells or no memory, message 7 for a cell that is not a
+// None after message 6 for a single cell, message 23 for more than
+// kMaxRangeCells cells, message 0 for no memory, message 7 for a cell that is not a
 // number (text, boolean, error).  The caller releases the block with
 // FreeBlock.
 FP* ReadRangeValues(const XLOPER& values);

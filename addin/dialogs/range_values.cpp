@@ -25,6 +25,14 @@ double NumberOfCell(const XLOPER& cell)
     }
 }
 
+// Message 23, naming the range's cells, for a range beyond the capacity.
+FP* RangeTooLarge(std::size_t cells)
+{
+    char count[kMessageFieldBytes];
+    ShowMessageWith(kMsgRangeTooLarge, CountField(static_cast<long>(cells), count));
+    return nullptr;
+}
+
 }  // namespace
 
 FP* ReadRangeValues(const XLOPER& values)
@@ -41,10 +49,8 @@ FP* ReadRangeValues(const XLOPER& values)
         ShowMessage(kMsgSingleCell);
         return nullptr;
     }
-    if (cells > kMaxRangeCells) {
-        ShowMessage(kMsgOutOfMemory);
-        return nullptr;
-    }
+    if (cells > kMaxRangeCells)
+        return RangeTooLarge(cells);
     const XLOPER* cell = values.val.array.lparray;
     for (std::size_t i = 0; i < cells; ++i) {
         if (!IsNumberCell(cell[i])) {
@@ -72,10 +78,8 @@ FP* ReadInputRange(const XLOPER& answer, WORD row, InputRanges& inputs)
     const XLREF& area = InputReferenceList.reftbl[0];
     const std::size_t cells = (static_cast<std::size_t>(area.rwLast) - area.rwFirst + 1) *
                               (static_cast<std::size_t>(area.colLast) - area.colFirst + 1);
-    if (cells > kMaxRangeCells) {
-        ShowMessage(kMsgOutOfMemory);
-        return nullptr;
-    }
+    if (cells > kMaxRangeCells)
+        return RangeTooLarge(cells);
     XLOPER values{};
     values.xltype = xltypeNil;
     if (HostCall(xlCoerce, &values, {&InputReference}) != xlretSuccess) {

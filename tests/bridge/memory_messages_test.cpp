@@ -205,7 +205,7 @@ TEST_F(BridgeTest, NewNumberArrayHoldsWhatABlankArrayFilledAndFinishedHolds)
     }
 
     EXPECT_EQ(NewNumberArray(2, 3277, values), nullptr);
-    ExpectOneMessage(kMsgOutOfMemory);
+    ExpectOneMessageWith(kMsgResultTooLarge, {"2", "3277"});
     EXPECT_EQ(LiveBlocks(), 0);
     FailAllocation(1);
     EXPECT_EQ(NewNumberArray(2, 2, values), nullptr);
@@ -219,13 +219,13 @@ TEST_F(BridgeTest, ResultCapacityIs6552Cells)
     EXPECT_TRUE(ResultFits(kMaxResultCells, 1));
     EXPECT_TRUE(host.Alerts().empty());
     EXPECT_FALSE(ResultFits(82, 81));
-    ExpectOneMessage(kMsgOutOfMemory);
+    ExpectOneMessageWith(kMsgResultTooLarge, {"82", "81"});
     EXPECT_FALSE(ResultFits(static_cast<std::size_t>(1) << 40, static_cast<std::size_t>(1) << 40))
         << "the product must not wrap";
-    ExpectOneMessage(kMsgOutOfMemory);
+    ExpectOneMessageWith(kMsgResultTooLarge, {"1099511627776", "1099511627776"});
 
     EXPECT_EQ(NewResultArray(2, 3277, xltypeNum), nullptr);
-    ExpectOneMessage(kMsgOutOfMemory);
+    ExpectOneMessageWith(kMsgResultTooLarge, {"2", "3277"});
     EXPECT_EQ(AllocationCount(), 0);
     FailAllocation(1);
     EXPECT_EQ(NewResultArray(2, 2, xltypeNum), nullptr);

@@ -5,11 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zantiq::testing {
 namespace {
@@ -61,7 +72,7 @@ TEST_F(Fit, ADecayGivesItsParametersAndStatistics)
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");  // not a terminal, no --progress: nothing
     std::map<std::string, std::string> items = Items(run.out);
-    ASSERT_EQ(items.size(), 7u) << run.out;
+    ASSERT_EQ(items.size(), 8u) << run.out;
     double p1 = 0, se1 = -1, p2 = 0;
     ASSERT_EQ(std::sscanf(items["p1"].c_str(), "%lf +- %lf", &p1, &se1), 2) << run.out;
     ASSERT_EQ(std::sscanf(items["p2"].c_str(), "%lf +-", &p2), 1) << run.out;
@@ -74,6 +85,8 @@ TEST_F(Fit, ADecayGivesItsParametersAndStatistics)
     EXPECT_GE(std::stol(items["iterations"]), 1);
     // At least the starting sum, one trial and the curve: 12 calls each.
     EXPECT_GE(std::stol(items["model calls"]), 36);
+    // Every point met exactly: nothing left to lower.
+    EXPECT_EQ(items["outcome"], "converged after " + items["iterations"] + " iterations");
 
     // A line of headings is skipped; bounds that do not bind change nothing.
     CommandRun bounded = Run("fit " + headed + " 'p1*exp(-p2*x)' 80,0.3 1000,10 0,0");
@@ -141,24 +154,270 @@ TEST_F(Fit, AFitWithoutAResultExitsWithOne)
 {
     std::string data = Write("decay.csv", Decay());
     struct Case {
-        const char* formula;
-        const char* start;
-        const char* err;
+        std::string formula;
+        std::string start;
+        std::string err;
+        std::string points = "";  // other data than the decay's
     };
+    // The capacities, each named in its message: 8192 cells of data, 91
+    // parameters, a result of 3300 rows by 2 columns.
+    auto rows = [](int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += std::to_string(k) + "," + std::to_string(2 * k) + "\n";
+        return text;
+    };
+    std::string sum91 = "p1";
+    std::string ones91 = "1";
+    for (int j = 2; j <= 91; ++j) {
+        sum91 += "+p" + std::to_string(j) + "*x^" + std::to_string(j % 3);
+        ones91 += ",1";
+    }
     const Case cases[] = {
-        // The parameters move nothing: no usable system, and no alert.
-        {"0*p1+0*p2", "1,1", "zantiq: the fit gave no result\n"},
-        // #NUM! at the first point: message 21 once.
-        {"p1/0", "1", "alert: CustomFitMacro must return a single number\n"},
+        // The parameters move nothing: no usable system, and its alert.
+        {"0*p1+0*p2", "1,1",
+         "alert: The fit stopped at iteration 1: the model does not change with p1 at any data point (its scale "
+         "factor is 0), so no step can be taken\n"},
+        // #NUM! at the first point: the point, its x and the answer, once.
+        {"p1/0", "1",
+         "alert: CustomFitMacro must return a single number: at data point 1 (index 0, x = 0) it returned #NUM!\n"},
+        // Bounds that cannot hold, refused before the fit.
+        {"p1*exp(-p2*x)", "80,0.3 1000,10 0,0.3",
+         "alert: The start value of p2 (0.3) must lie strictly between its lower bound (0.3) and its upper bound "
+         "(10)\n"},
+        {"p1*exp(-p2*x)", "80,0.3 1000,0 0,10", "alert: The lower bound of p2 (10) must be below its upper bound (0)\n"},
         // As many parameters as points is accepted; one more is refused.
         {"p1+p2+p3+p4+p5+p6+p7+p8+p9+p10+p11+p12+p13*x", "1,1,1,1,1,1,1,1,1,1,1,1,1",
          "alert: No. data points must exceed number parameters\n"},
+        {"p1*x", "1",
+         "alert: An input range of 8192 cells is too large: a command reads at most 8191 cells of a range\n",
+         rows(4096)},
+        {sum91, ones91, "alert: A custom fit takes at most 90 parameters; the parameters range has 91\n", rows(100)},
+        {"p1*x", "1",
+         "alert: A result of 3300 rows by 2 columns is too large: a result holds at most 6552 cells\n", rows(3300)},
     };
     for (const Case& c : cases) {
-        CommandRun run = Run(std::string("fit ") + data + " '" + c.formula + "' " + c.start);
+        const std::string file = c.points.empty() ? data : Write("points.csv", c.points);
+        CommandRun run = Run(std::string("fit ") + file + " '" + c.formula + "' " + c.start);
         EXPECT_EQ(run.code, 1) << c.formula;
         EXPECT_EQ(run.out, "") << c.formula;
         EXPECT_EQ(run.err, c.err) << c.formula;
+    }
+}
+
+// Each ending that is not convergence: its alert after the output, its
+// outcome line, the count of iterations the method ran, and exit code 3.
+TEST_F(Fit, AFitThatDidNotConvergeSaysHowItEndedAndExitsWithThree)
+{
+    const std::string line = Write("line.csv", "1,3\n2,6\n3,9\n4,12\n");
+    const std::string flat = Write("flat.csv", "0,-1\n1,-1\n2,-1\n");
+    const std::string minus = Write("minus.csv", "0,0\n1,-1\n2,-2\n3,-3\n");
+    struct Case {
+        std::string words;
+        std::string outcome;
+        std::string iterations;
+        std::vector<std::string> alerts;  // the leading words of each, in order
+        std::string firstError;           // "p1 = VALUE +- " then this
+    };
+    const Case cases[] = {
+        // sqrt(p1) has no value below 0: those trials are rejected, once
+        // shown, and the fit creeps towards 0 until its limit.
+        {"fit " + minus + " 'sqrt(p1)*x' 0.01 100 -100", "not converged: iteration limit 50 reached", "50",
+         {"CustomFitMacro must return a single number: at data point 1 (index 0, x = 0) it returned #NUM!",
+          "The fit did not converge: it stopped at its limit of 50 iterations"},
+         ""},
+        // The kink at 1 is the minimum, where the central difference points
+        // away: no step lowers the sum.
+        {"fit " + flat + " 'p1>=1 ? p1-1 : 2*(1-p1)' 1", "not converged: no step lowered the sum at iteration 1", "1",
+         {"The fit stopped at iteration 1 before it converged: no step lowered the sum of squares"}, ""},
+        // Beyond 1.5, p2 no longer counts: no system at the second
+        // iteration, so no standard errors and no eigenvalues.
+        {"fit " + line + " 'p1*x+(p1<=1.5 ? p2 : 0)' 1,0 10,10 -10,-10",
+         "not converged: unusable system at iteration 2", "2",
+         {"The fit stopped at iteration 2: the model does not change with p2 at any data point"}, "n/a"},
+        // p2 driven onto its lower bound 0 (absolute distance there), where
+        // its derivative step vanishes in the sum.
+        {"fit " + line + " 'p1*x+p2' 1,1 10,10 0,0", "not converged: unusable system at iteration 6", "6",
+         {"The fit stopped at iteration 6: the model does not change with p2",
+          "The bounds held p2 at its lower bound 0"},
+         "n/a"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Run(c.words);
+        EXPECT_EQ(run.code, 3) << c.words << "\n" << run.err;
+        std::map<std::string, std::string> items = Items(run.out);
+        EXPECT_EQ(items["outcome"], c.outcome) << c.words;
+        EXPECT_EQ(items["iterations"], c.iterations) << c.words;
+        std::istringstream lines(run.err);
+        std::string alert;
+        for (const std::string& leading : c.alerts) {
+            ASSERT_TRUE(std::getline(lines, alert)) << c.words << "\n" << run.err;
+            EXPECT_EQ(alert.rfind("alert: " + leading, 0), 0u) << alert;
+        }
+        EXPECT_FALSE(std::getline(lines, alert)) << "one alert for each: " << alert;
+        if (!c.firstError.empty()) {
+            EXPECT_EQ(items["p1"].substr(items["p1"].find(" +- ") + 4), c.firstError) << c.words;
+            EXPECT_EQ(items["eigenvalues"].substr(0, 3), "n/a") << c.words;
+        }
+    }
+}
+
+// Ctrl-C while a fit runs, with no terminal to ask on: the first is a
+// confirmed break, and the fit ends cancelled with the best parameters
+// reached.  The child's progress goes into a pipe of one page that the
+// test stops reading once the first iteration is shown: the fit's further
+// progress overfills it, so the fit cannot end before the signal comes.
+TEST_F(Fit, CtrlCWithoutATerminalCancelsKeepingTheBestParameters)
+{
+    std::string points;
+    for (int k = 0; k < 3000; ++k)
+        points += std::to_string(k) + "," + std::to_string(-k) + "\n";
+    const std::string data = Write("minus.csv", points);
+    const std::string outPath = (folder_ / "out.txt").string();
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    ASSERT_GE(fcntl(progress[0], F_SETPIPE_SZ, 4096), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A session of its own: no controlling terminal to ask on.
+        setsid();
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(progress[1], STDERR_FILENO);
+        close(progress[0]);
+        execl(ZANTIQ_CLI_PATH, ZANTIQ_CLI_PATH, "--xll", ZANTIQ_XLL_PATH, "--progress", "fit", data.c_str(),
+              "sqrt(p1)*x", "0.01", "100", "-100", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(progress[1]);
+    std::string err;
+    char c = 0;
+    // Up to the end of the first iteration's line, one byte at a time.
+    while (err.find("Iteration: ") == std::string::npos || err.back() != '\n') {
+        ASSERT_EQ(read(progress[0], &c, 1), 1) << err;
+        err.push_back(c);
+    }
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    while (read(progress[0], &c, 1) == 1)
+        err.push_back(c);
+    close(progress[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+    std::ifstream outFile(outPath);
+    const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> items = Items(out);
+    ASSERT_EQ(items["outcome"].rfind("cancelled at iteration ", 0), 0u) << out << err;
+    const std::string count = items["outcome"].substr(23);
+    EXPECT_EQ(items["iterations"], count);
+    EXPECT_LT(std::stol(count), 50);
+    EXPECT_NE(err.find("alert: Are you sure you want to cancel this operation?\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("alert: The fit was cancelled at iteration " + count + "."), std::string::npos) << err;
+    // The best parameters reached: p1 from its start towards 0.
+    double p1 = -1;
+    ASSERT_EQ(std::sscanf(items["p1"].c_str(), "%lf", &p1), 1) << out;
+    EXPECT_GT(p1, 0.0);
+    EXPECT_LE(p1, 0.01);
+}
+
+// Ctrl-C with a terminal: the question is asked there.  Cancel lets the
+// fit go on to its limit; OK, or a second Ctrl-C while it is asked,
+// cancels.  The terminal is a pseudo-terminal the child has as its own.
+TEST_F(Fit, CtrlCOnATerminalAsksThereWhetherToCancel)
+{
+    std::string points;
+    for (int k = 0; k < 3000; ++k)
+        points += std::to_string(k) + "," + std::to_string(-k) + "\n";
+    const std::string data = Write("minus.csv", points);
+    struct Case {
+        const char* answer;  // typed at the question, or none for a second Ctrl-C
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"Cancel\n", "not converged: iteration limit 50 reached"},
+        {"ok\n", "cancelled at iteration "},
+        {"\n", "cancelled at iteration "},
+        {nullptr, "cancelled at iteration "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer != nullptr ? c.answer : "a second Ctrl-C");
+        const std::string outPath = (folder_ / "out.txt").string();
+        int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(grantpt(terminal), 0);
+        ASSERT_EQ(unlockpt(terminal), 0);
+        const std::string side = ptsname(terminal);
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        ASSERT_GE(fcntl(progress[0], F_SETPIPE_SZ, 4096), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A session whose controlling terminal is the pseudo-terminal.
+            setsid();
+            int own = open(side.c_str(), O_RDWR);
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(own, STDIN_FILENO);
+            dup2(out, STDOUT_FILENO);
+            dup2(progress[1], STDERR_FILENO);
+            close(progress[0]);
+            close(terminal);
+            execl(ZANTIQ_CLI_PATH, ZANTIQ_CLI_PATH, "--xll", ZANTIQ_XLL_PATH, "--progress", "fit", data.c_str(),
+                  "sqrt(p1)*x", "0.01", "100", "-100", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(progress[1]);
+        std::string err;
+        std::string shown;
+        char c1 = 0;
+        while (err.find("Iteration: ") == std::string::npos || err.back() != '\n') {
+            ASSERT_EQ(read(progress[0], &c1, 1), 1) << err;
+            err.push_back(c1);
+        }
+        ASSERT_EQ(kill(child, SIGINT), 0);
+        // Both drained until the question's prompt is on the terminal.
+        bool answered = false;
+        bool open = true;
+        while (open) {
+            pollfd ready[] = {{progress[0], POLLIN, 0}, {terminal, POLLIN, 0}};
+            ASSERT_GT(poll(ready, 2, -1), 0);
+            char buffer[512];
+            if (ready[0].revents != 0) {
+                ssize_t got = read(progress[0], buffer, sizeof buffer);
+                if (got <= 0)
+                    open = false;
+                else
+                    err.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (ready[1].revents & POLLIN) {
+                ssize_t got = read(terminal, buffer, sizeof buffer);
+                if (got > 0)
+                    shown.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (!answered && shown.find("[OK/Cancel] ") != std::string::npos) {
+                answered = true;
+                if (c.answer != nullptr) {
+                    ASSERT_EQ(write(terminal, c.answer, std::strlen(c.answer)),
+                              static_cast<ssize_t>(std::strlen(c.answer)));
+                } else {
+                    ASSERT_EQ(kill(child, SIGINT), 0);
+                }
+            }
+        }
+        close(progress[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(terminal);
+        EXPECT_TRUE(answered) << shown;
+        EXPECT_NE(shown.find("Are you sure you want to cancel this operation? [OK/Cancel] "), std::string::npos)
+            << shown;
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+        std::ifstream outFile(outPath);
+        const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(Items(out)["outcome"].rfind(c.outcome, 0), 0u) << out << err;
     }
 }
 

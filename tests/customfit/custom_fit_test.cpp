@@ -159,7 +159,7 @@ TEST_F(CustomFitTest, TheMacroSeesEachIndexAndTheParametersInOneRow)
     XLAUTOFREE(result);
 }
 
-TEST_F(CustomFitTest, ThreePointsGiveFourRowsAndAsManyParametersAsPointsNoErrors)
+TEST_F(CustomFitTest, ThreePointsGiveFourRowsAndAsManyParametersAsPointsStandardErrorsNotAvailable)
 {
     // A parabola through three points: as many parameters as points.
     UseModel([](double, const std::vector<double>& p, double x) {
@@ -175,7 +175,8 @@ TEST_F(CustomFitTest, ThreePointsGiveFourRowsAndAsManyParametersAsPointsNoErrors
     const double fitted[] = {1, 1, 1};  // 1 + x + x^2
     for (unsigned j = 0; j < 3; ++j) {
         EXPECT_NEAR(Number(result, 0, j + 1), fitted[j], 1e-6);
-        EXPECT_EQ(Number(result, 1, j + 1), 0.0) << "no standard errors without a spare point";
+        EXPECT_EQ(Cell(result, 1, j + 1).xltype, xltypeErr) << "no standard errors without a spare point";
+        EXPECT_EQ(Cell(result, 1, j + 1).val.err, xlerrNA);
         EXPECT_GT(Number(result, 3, j + 1), 0.0) << "the scale factors in the fourth row, " << j;
         EXPECT_NEAR(Number(result, j, 0), 1.0 + j + j * j, 1e-6) << "the curve";
     }
@@ -190,20 +191,20 @@ TEST_F(CustomFitTest, RangesAreCheckedInOrderBeforeAnythingIsTaken)
     struct Case {
         const char* what;
         WORD dataRows, dataColumns, parameterRows, parameterColumns;
-        int message;
+        std::string alert;
     };
     const Case cases[] = {
-        {"data of 2 x 2", 2, 2, 3, 1, bridge::kMsgNotAdjacentColumns},
-        {"x and y in two rows", 2, 10, 3, 1, bridge::kMsgNotAdjacentColumns},
-        {"one column", 5, 1, 3, 1, bridge::kMsgTooFewPairs},
-        {"three columns", 10, 3, 3, 1, bridge::kMsgTooFewPairs},
-        {"parameters in 2 rows", 10, 2, 2, 3, bridge::kMsgParameterRows},
-        {"parameters in 4 rows", 10, 2, 4, 1, bridge::kMsgParameterRows},
-        {"bad data and bad parameters", 2, 2, 4, 5, bridge::kMsgNotAdjacentColumns},
-        {"one parameter more than points", 3, 2, 3, 4, bridge::kMsgTooManyParameters},
-        {"no parameters", 10, 2, 3, 0, bridge::kMsgOutOfMemory},
-        {"91 parameters", 200, 2, 3, 91, bridge::kMsgOutOfMemory},
-        {"a result beyond the capacity", 3300, 2, 3, 1, bridge::kMsgOutOfMemory},
+        {"data of 2 x 2", 2, 2, 3, 1, MessageText(bridge::kMsgNotAdjacentColumns)},
+        {"x and y in two rows", 2, 10, 3, 1, MessageText(bridge::kMsgNotAdjacentColumns)},
+        {"one column", 5, 1, 3, 1, MessageText(bridge::kMsgTooFewPairs)},
+        {"three columns", 10, 3, 3, 1, MessageText(bridge::kMsgTooFewPairs)},
+        {"parameters in 2 rows", 10, 2, 2, 3, MessageText(bridge::kMsgParameterRows)},
+        {"parameters in 4 rows", 10, 2, 4, 1, MessageText(bridge::kMsgParameterRows)},
+        {"bad data and bad parameters", 2, 2, 4, 5, MessageText(bridge::kMsgNotAdjacentColumns)},
+        {"one parameter more than points", 3, 2, 3, 4, MessageText(bridge::kMsgTooManyParameters)},
+        {"no parameters", 10, 2, 3, 0, MessageText(bridge::kMsgParameterRows)},
+        {"91 parameters", 200, 2, 3, 91, MessageWith(bridge::kMsgTooManyFitParameters, {"91"})},
+        {"a result beyond the capacity", 3300, 2, 3, 1, MessageWith(bridge::kMsgResultTooLarge, {"3300", "2"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,12 +212,129 @@ TEST_F(CustomFitTest, RangesAreCheckedInOrderBeforeAnythingIsTaken)
         FpArgument parameters(c.parameterRows, c.parameterColumns);
         long before = AllocationCount();
         EXPECT_EQ(CUSTOMFIT(points.get(), parameters.get()), &bridge::ErrorResult);
-        ExpectOneMessage(c.message);
+        EXPECT_EQ(TakeAlerts(), std::vector<std::string>{c.alert});
         EXPECT_EQ(AllocationCount(), before) << "refused before anything is taken";
         EXPECT_TRUE(calls.empty());
         EXPECT_TRUE(host.Calls().size() == 1 && host.Calls()[0].function == xlcAlert) << "only the alert";
         host.ClearCalls();
     }
+}
+
+// Bounds no trial can keep are refused before the fit, naming the
+// parameter as p1..pN: a lower bound not below its upper one first, then a
+// start value not strictly between them.
+TEST_F(CustomFitTest, BoundsThatCannotHoldAreRefusedNamingTheParameter)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> start, upper, lower;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"bounds the wrong way round", {4, 1}, {100, 0}, {0, 10},
+         MessageWith(bridge::kMsgBoundsReversed, {"2", "10", "0"})},
+        {"equal bounds", {4, 1}, {4, 10}, {4, 0.01}, MessageWith(bridge::kMsgBoundsReversed, {"1", "4", "4"})},
+        {"a start on its lower bound", {4, 0.01}, {100, 10}, {0, 0.01},
+         MessageWith(bridge::kMsgStartOutsideBounds, {"2", "0.01", "0.01", "10"})},
+        {"a start on its upper bound", {100, 1}, {100, 10}, {0, 0.01},
+         MessageWith(bridge::kMsgStartOutsideBounds, {"1", "100", "0", "100"})},
+        {"a start below", {-4, 1}, {100, 10}, {0, 0.01},
+         MessageWith(bridge::kMsgStartOutsideBounds, {"1", "-4", "0", "100"})},
+        {"the first of two", {-4, 1}, {100, 0}, {0, 10},
+         MessageWith(bridge::kMsgStartOutsideBounds, {"1", "-4", "0", "100"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Problem problem = DecayProblem(0.0);
+        problem.start = c.start;
+        problem.upper = c.upper;
+        problem.lower = c.lower;
+        EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
+        EXPECT_EQ(TakeAlerts(), std::vector<std::string>{c.alert});
+        EXPECT_TRUE(calls.empty()) << "the model is not called";
+        EXPECT_EQ(CallsOf(xlfGetName), 0u) << "refused before the macro is looked up";
+        EXPECT_EQ(customfit::Ending.kind, customfit::kFitNotRun);
+        EXPECT_EQ(LiveBlocks(), 0);
+    }
+}
+
+// A system that cannot be used at the end: the standard errors and the
+// eigenvalues are #N/A, the scale factors those of the final point (one of
+// them 0), the cells outside the statistics 0.
+TEST_F(CustomFitTest, StatisticsTheFitCouldNotComputeAreNotAvailable)
+{
+    UseModel([](double, const std::vector<double>& p, double x) {
+        return Value::Number(p[0] * x + (p[0] <= 1.5 ? p[1] : 0.0));
+    });
+    Problem problem{{1, 2, 3, 4, 5}, {3, 6, 9, 12, 15}, {1, 0}, {10, 10}, {-10, -10}};
+    XLOPER* result = CustomFit(problem);
+    TakeAlerts();
+    ASSERT_NE(result, &bridge::ErrorResult);
+    EXPECT_EQ(customfit::Ending.kind, customfit::kFitSystemUnusable);
+    for (unsigned j = 1; j <= 2; ++j) {
+        EXPECT_EQ(Cell(result, 0, j).xltype, xltypeNum) << "the parameter";
+        for (unsigned row : {1u, 2u}) {
+            EXPECT_EQ(Cell(result, row, j).xltype, xltypeErr) << row << ", " << j;
+            EXPECT_EQ(Cell(result, row, j).val.err, xlerrNA) << row << ", " << j;
+        }
+    }
+    EXPECT_GT(Number(result, 3, 1), 0.0);
+    EXPECT_EQ(Number(result, 3, 2), 0.0) << "p2 no longer counts at the final point";
+    EXPECT_EQ(Number(result, 4, 1), 0.0);
+    EXPECT_EQ(Number(result, 4, 2), 0.0);
+    XLAUTOFREE(result);
+}
+
+// After the output: one alert for an ending that is not convergence, with
+// its iteration and parameter, and a note of the parameters the bounds
+// held; each shown once.
+TEST_F(CustomFitTest, TheEndingAndTheBoundsThatHeldAreShownOnceAfterTheOutput)
+{
+    using customfit::FitEnding;
+    struct Case {
+        FitEnding ending;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {{customfit::kFitConverged, 5, 0, 0, true, true, true}, ""},
+        {{customfit::kFitIterationLimit, 50, 0, 0, true, true, true},
+         MessageText(bridge::kMsgFitIterationLimit)},
+        {{customfit::kFitNoStepLowered, 7, 0, 0, true, true, true}, MessageWith(bridge::kMsgFitNoStepLowered, {"7"})},
+        {{customfit::kFitSystemUnusable, 3, customfit::kZeroScaleFactor, 1, false, false, true},
+         MessageWith(bridge::kMsgFitZeroScale, {"3", "2"})},
+        {{customfit::kFitSystemUnusable, 1, customfit::kScaleNotFinite, 0, false, false, true},
+         MessageWith(bridge::kMsgFitScaleNotFinite, {"1", "1"})},
+        {{customfit::kFitSystemUnusable, 4, customfit::kModelFailedInSystem, 0, false, false, false},
+         MessageWith(bridge::kMsgFitNoDerivatives, {"4"})},
+        {{customfit::kFitCancelled, 2, 0, 0, true, true, true}, MessageWith(bridge::kMsgFitCancelled, {"2"})},
+    };
+    for (const Case& c : cases) {
+        customfit::Ending = c.ending;
+        customfit::ShowFitEnding();
+        const std::vector<std::string> alerts = TakeAlerts();
+        EXPECT_EQ(alerts, c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
+        for (const std::string& alert : alerts)
+            EXPECT_LE(alert.size(), 255u);
+        customfit::ShowFitEnding();
+        EXPECT_TRUE(TakeAlerts().empty()) << "shown once";
+    }
+
+    // p2 driven onto its lower bound 0, where the distance is absolute:
+    // within 1e-6 of it.  p1 stays well inside its bounds.
+    UseModel([](double, const std::vector<double>& p, double x) { return Value::Number(p[0] * x + p[1]); });
+    Problem problem{{1, 2, 3, 4}, {3, 6, 9, 12}, {1, 1}, {10, 10}, {0, 0}};
+    XLOPER* result = CustomFit(problem);
+    ASSERT_NE(result, &bridge::ErrorResult);
+    TakeAlerts();
+    EXPECT_LE(std::fabs(Number(result, 0, 2)), 1e-6);
+    XLAUTOFREE(result);
+    const std::string held = "p2 at its lower bound 0";
+    customfit::ShowFitEnding();
+    std::vector<std::string> alerts = TakeAlerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(), MessageWith(bridge::kMsgBoundsHeld, {held}));
+    customfit::ShowFitEnding();
+    EXPECT_TRUE(TakeAlerts().empty()) << "shown once";
 }
 
 TEST_F(CustomFitTest, WithoutTheNameMessage18AndNothingEvaluated)
@@ -279,7 +397,7 @@ TEST_F(CustomFitTest, AMacroGivingTextFailsOnceAtTheStartThenTheCorrectedOneFits
     UseModel([](double, const std::vector<double>&, double) { return Value::Text("no number"); });
     const Problem problem = DecayProblem(0.0);
     EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
-    ExpectOneMessage(bridge::kMsgMacroNotNumber);
+    ExpectOneMessageWith(bridge::kMsgModelGaveNoNumber, {"1", "0", "0", "the text \"no number\""});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].index, 0.0) << "at the first data point";
     EXPECT_TRUE(host.StatusHistory().empty()) << "no starting sum";
@@ -291,20 +409,59 @@ TEST_F(CustomFitTest, AMacroGivingTextFailsOnceAtTheStartThenTheCorrectedOneFits
     ExpectResult(result, problem, expected);
 }
 
-TEST_F(CustomFitTest, AMacroFailingDuringTheIterationShowsMessage21AndTheFitGoesOn)
+// A model that fails after the start: at a trial the trial is rejected and
+// the fit goes on to the same parameters; in the derivatives of the first
+// system there is no system, so no result; on the fitted curve no result.
+// The alert names the point, its x and the answer, once per fit.
+TEST_F(CustomFitTest, AMacroFailingAfterTheStartIsNoNumberAndShownOncePerFit)
 {
     const Problem problem = DecayProblem(0.01);
-    // The first call after the starting sum: a derivative of the first build.
-    const std::size_t failing = problem.x.size() + 1;
-    UseModel([this, failing](double, const std::vector<double>& p, double x) {
-        return calls.size() == failing ? Value::Error(xlerrDiv0) : Value::Number(DecayValue(p, x));
+    const Outcome expected = InProcess(problem);
+    const std::size_t n = problem.x.size();
+    // The first trial fails from the third point on.
+    std::vector<double> firstTrial;
+    UseModel([&firstTrial](double index, const std::vector<double>& p, double x) {
+        const double* trial = customfit::Iteration.trial;
+        bool isTrial = trial != nullptr && p[0] == trial[0] && p[1] == trial[1];
+        if (isTrial && firstTrial.empty())
+            firstTrial = p;
+        return isTrial && p == firstTrial && index >= 2 ? Value::Boolean(false) : Value::Number(DecayValue(p, x));
     });
     XLOPER* result = CustomFit(problem);
-    ExpectOneMessage(bridge::kMsgMacroNotNumber);
+    ExpectOneMessageWith(bridge::kMsgModelGaveNoNumber, {"3", "2", "2", "FALSE"});
     ASSERT_NE(result, &bridge::ErrorResult);
-    EXPECT_NEAR(Number(result, 0, 1), 5.0, 0.05);
-    EXPECT_NEAR(Number(result, 0, 2), 0.7, 0.01);
+    EXPECT_NEAR(Number(result, 0, 1), expected.fitted[0], 1e-6);
+    EXPECT_NEAR(Number(result, 0, 2), expected.fitted[1], 1e-6);
     XLAUTOFREE(result);
+
+    // The first call after the two sums at the start (the status bar's and
+    // the iteration's): a derivative of the first build.
+    calls.clear();
+    UseModel([this, n](double, const std::vector<double>& p, double x) {
+        return calls.size() == 2 * n + 1 ? Value::Error(xlerrDiv0) : Value::Number(DecayValue(p, x));
+    });
+    EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
+    ExpectOneMessageWith(bridge::kMsgModelGaveNoNumber, {"1", "0", "0", "#DIV/0!"});
+    EXPECT_EQ(customfit::Ending.kind, customfit::kFitSystemUnusable);
+    EXPECT_EQ(customfit::Ending.cause, customfit::kModelFailedInSystem);
+    EXPECT_EQ(customfit::Ending.iterations, 1);
+    EXPECT_EQ(calls.size(), 2 * n + 2 * problem.start.size()) << "the build stops at the point that failed";
+
+    // The curve at the fitted parameters, the last n calls.
+    std::size_t total = 0;
+    UseModel([&total](double, const std::vector<double>& p, double x) {
+        ++total;
+        return Value::Number(DecayValue(p, x));
+    });
+    XLAUTOFREE(CustomFit(problem));
+    const std::size_t curveFrom = total - n;
+    calls.clear();
+    UseModel([this, curveFrom](double, const std::vector<double>& p, double x) {
+        return calls.size() == curveFrom + 4 ? Value::Text("") : Value::Number(DecayValue(p, x));
+    });
+    EXPECT_EQ(CustomFit(problem), &bridge::ErrorResult);
+    ExpectOneMessageWith(bridge::kMsgModelGaveNoNumber, {"4", "3", "3", "the text \"\""});
+    EXPECT_EQ(customfit::Ending.kind, customfit::kFitNotRun) << "nothing more to tell after the output";
 }
 
 TEST_F(CustomFitTest, StatusBarShowsTheStartingSumThenEachTrialThenTheHostsOwn)

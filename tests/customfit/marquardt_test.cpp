@@ -60,6 +60,127 @@ double AlwaysBetter(int index, const double* p, double x)
     return x + residual;  // the y values equal the x values
 }
 
+// p0 1e200 x: the derivative's square overflows, a scale factor that is
+// no finite number.
+double Enormous(int index, const double* p, double x)
+{
+    Record(index, p);
+    return p[0] * 1e200 * x;
+}
+
+// A constant p0 that gives no number for a derivative from the second
+// iteration on.
+double FailsInLaterDerivatives(int index, const double* p, double x)
+{
+    Record(index, p);
+    if (Iteration.iteration >= 1 && p != Iteration.trial && p != Iteration.current) {
+        customfit::ModelFailed = true;
+        return 0.0;
+    }
+    return p[0] + 0.0 * x;
+}
+
+// Each way a fit ends, with the iterations it ran and which statistics it
+// computed: the eigenvalues and the covariance only of a final system, the
+// standard errors only with a spare point, the scale factors unless the
+// model failed while they were summed.
+TEST_F(MarquardtTest, EachEndingIsRecordedWithTheIterationsItRan)
+{
+    using customfit::FitEnding;
+    Problem noisy = DecayProblem(0.01);
+    Problem flat{{0, 1, 2}, {-1, -1, -1}, {1}, {10}, {-10}};
+    Problem line{{1, 2, 3, 4}, {3, 6, 9, 12}, {1, 1}, {10, 10}, {-10, -10}};
+    Problem later{{1, 2, 3, 4}, {3, 6, 9, 12}, {1, 0}, {10, 10}, {-10, -10}};
+    Problem constant{{0, 1, 2}, {3, 3, 3}, {1}, {10}, {-10}};
+    Problem equal{{0, 1, 2}, {0, 1, 2}, {1}, {10}, {-10}};
+    struct Case {
+        const char* name;
+        Problem problem;
+        customfit::ModelFunction model;
+        bool succeeded;
+        WORD kind, iterations, cause, parameter;
+        bool statistics, errors, scales;
+    };
+    const Case cases[] = {
+        {"converged", noisy, Decay, true, customfit::kFitConverged, 0, 0, 0, true, true, true},
+        {"an exact fit, a sum of 0", DecayProblem(0.0), Decay, true, customfit::kFitConverged, 0, 0, 0, true, true,
+         true},
+        {"the iteration limit", equal, AlwaysBetter, true, customfit::kFitIterationLimit, 50, 0, 0, true, true, true},
+        {"no step lowered the sum", flat, Kink, true, customfit::kFitNoStepLowered, 1, 0, 0, true, true, true},
+        {"a scale factor 0 at once", line, IgnoresSecond, false, customfit::kFitSystemUnusable, 1,
+         customfit::kZeroScaleFactor, 1, false, false, true},
+        {"a scale factor 0 later", later, LosesSecond, true, customfit::kFitSystemUnusable, 2,
+         customfit::kZeroScaleFactor, 1, false, false, true},
+        {"a scale factor not finite", line, Enormous, false, customfit::kFitSystemUnusable, 1,
+         customfit::kScaleNotFinite, 0, false, false, true},
+        {"the model failing in the derivatives", constant, FailsInLaterDerivatives, true,
+         customfit::kFitSystemUnusable, 2, customfit::kModelFailedInSystem, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome = Fit(c.problem, c.model);
+        const FitEnding& ending = customfit::Ending;
+        EXPECT_EQ(outcome.succeeded, c.succeeded);
+        EXPECT_EQ(ending.kind, c.kind);
+        EXPECT_EQ(ending.iterations, c.iterations != 0 ? c.iterations : Iteration.iteration);
+        EXPECT_EQ(ending.iterations, Iteration.iteration);
+        if (c.kind == customfit::kFitSystemUnusable) {
+            EXPECT_EQ(ending.cause, c.cause);
+            EXPECT_EQ(ending.parameter, c.parameter);
+        }
+        EXPECT_EQ(ending.statisticsKnown, c.statistics);
+        EXPECT_EQ(ending.errorsKnown, c.errors);
+        EXPECT_EQ(ending.scalesKnown, c.scales);
+    }
+    // With as many parameters as points the covariance is there, the
+    // standard errors not.
+    Problem three{{0, 1, 2}, {1, 3, 7}, {0.5, 0.5, 0.5}, {10, 10, 10}, {-10, -10, -10}};
+    Fit(three, Quadratic);
+    EXPECT_TRUE(customfit::Ending.statisticsKnown);
+    EXPECT_FALSE(customfit::Ending.errorsKnown);
+
+    // A break confirmed at the first trial of the second iteration: the
+    // count is that iteration, which no status text showed.
+    host.breakAtChecks = {host.AbortChecks() + 2};
+    host.alertAnswers = {true};
+    Fit(noisy, Decay);
+    TakeAlerts();
+    EXPECT_EQ(customfit::Ending.kind, customfit::kFitCancelled);
+    EXPECT_EQ(customfit::Ending.iterations, 2);
+    EXPECT_TRUE(customfit::Ending.statisticsKnown) << "the system rebuilt at the parameters kept";
+}
+
+// A trial at which the model fails is rejected as one outside the bounds:
+// the fit goes on from the same point with a larger damping.
+TEST_F(MarquardtTest, ATrialAtWhichTheModelFailsIsRejected)
+{
+    static int failing = 0;
+    auto model = [](int index, const double* p, double x) {
+        Record(index, p);
+        if (p == Iteration.trial && failing > 0 && index == 1) {
+            customfit::ModelFailed = true;
+            --failing;
+            return 0.0;
+        }
+        return p[0] * std::exp(-p[1] * x);
+    };
+    Problem problem = DecayProblem(0.01);
+    failing = 0;
+    Outcome plain = Fit(problem, model);
+    ModelCalls.clear();
+    failing = 2;
+    Outcome outcome = Fit(problem, model);
+    EXPECT_TRUE(outcome.succeeded);
+    EXPECT_EQ(customfit::Ending.kind, customfit::kFitConverged);
+    EXPECT_NEAR(outcome.fitted[0], plain.fitted[0], 1e-4);
+    EXPECT_NEAR(outcome.fitted[1], plain.fitted[1], 1e-5);
+    // The failed trials stop at their failing point, the second: two calls.
+    std::size_t firstTrials = 0;
+    for (const ModelCall& call : ModelCalls)
+        firstTrials += call.use == Use::Trial && call.iteration == 1 ? 1 : 0;
+    EXPECT_EQ(firstTrials, 2u + 2u + problem.x.size()) << "two failed trials, then one evaluated in full";
+}
+
 TEST_F(MarquardtTest, ExactDecayReachesItsParameters)
 {
     Outcome outcome = Fit(DecayProblem(0.0), Decay);
@@ -303,7 +424,7 @@ TEST_F(MarquardtTest, MoreThanNinetyParametersAreRefusedBeforeAnyAllocation)
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(AllocationCount(), before);
     EXPECT_TRUE(ModelCalls.empty());
-    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    ExpectOneMessageWith(bridge::kMsgTooManyFitParameters, {"91"});
 }
 
 // A previous value of 0 counts its absolute change.
@@ -327,9 +448,9 @@ TEST_F(MarquardtTest, StillChangingComparesRelativeChangesAndAbsoluteOnesFromZer
     }
 }
 
-// Without a model each call fails: ModelFailed is set and the value counts
-// as 0, which the sum of squares takes as it is.
-TEST_F(MarquardtTest, CallWithoutAModelFailsAndCountsAsZero)
+// Without a model each call fails: ModelFailed is set and the sum stops at
+// the first point, with no value.
+TEST_F(MarquardtTest, CallWithoutAModelFailsAndGivesNoSum)
 {
     const double x[] = {1, 2};
     const double y[] = {3, 4};
@@ -338,7 +459,7 @@ TEST_F(MarquardtTest, CallWithoutAModelFailsAndCountsAsZero)
     customfit::ParameterCount = 1;
     customfit::Model = nullptr;
     customfit::ModelFailed = false;
-    EXPECT_EQ(customfit::SumOfSquares(p, x, y), 25.0);
+    EXPECT_TRUE(std::isnan(customfit::SumOfSquares(p, x, y)));
     EXPECT_TRUE(customfit::ModelFailed);
 }
 

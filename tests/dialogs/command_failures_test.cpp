@@ -41,7 +41,6 @@ TEST_F(CommandFailuresTest, EachBadEntryGivesItsMessageAndWritesNothing)
         {"a text in the range", "fSmoothWt", {{3, "A1:A7"}, {5, "J1:J3"}, {7, "H1"}}, bridge::kMsgBadDialogInfo},
         {"a boolean in the range", "fDiagonalize", {{2, "K1:K2"}, {4, "H1"}}, bridge::kMsgBadDialogInfo},
         {"an error in the range", "fDiagonalize", {{2, "L1:L2"}, {4, "H1"}}, bridge::kMsgBadDialogInfo},
-        {"a range beyond 8191 cells", "fDiagonalize", {{2, "A1:B4096"}, {4, "H1"}}, bridge::kMsgOutOfMemory},
     };
     Put("A1:A7", {0, 1, 2, 3, 4, 5, 6});
     Put("B1:B7", {1, 2, 3, 4, 5, 6, 7});
@@ -61,6 +60,11 @@ TEST_F(CommandFailuresTest, EachBadEntryGivesItsMessageAndWritesNothing)
         EXPECT_EQ(Used(), used) << "nothing written";
         EXPECT_EQ(host.OutstandingValues(), 0u);
     }
+    // A range beyond 8191 cells: the message names its cells.
+    EXPECT_TRUE(Confirm("fDiagonalize", {{2, "A1:B4096"}, {4, "H1"}}));
+    ExpectOneMessageWith(bridge::kMsgRangeTooLarge, {"8192"});
+    EXPECT_EQ(Used(), used) << "nothing written";
+    EXPECT_EQ(host.OutstandingValues(), 0u);
 }
 
 TEST_F(CommandFailuresTest, EmptyCellsOfAnInputCountAsZero)

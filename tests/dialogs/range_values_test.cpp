@@ -77,7 +77,6 @@ TEST_F(RangeValuesTest, RangesThatCannotBeReadGiveTheirMessageAndNoBlock)
         {"an error cell", Cells(2, 2, {Cells::Num(1), Cells::Num(2), Cells::Num(3), errorCell}),
          bridge::kMsgBadDialogInfo},
         {"one cell as an array", Cells(1, 1, {Cells::Num(1)}), bridge::kMsgSingleCell},
-        {"8192 cells", Cells(8192, 1, {}), bridge::kMsgOutOfMemory},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,6 +85,10 @@ TEST_F(RangeValuesTest, RangesThatCannotBeReadGiveTheirMessageAndNoBlock)
         EXPECT_EQ(AllocationCount(), before) << "nothing is allocated";
         ExpectOneMessage(c.message);
     }
+    // Past the capacity: the message names the range's cells.
+    Cells large(8192, 1, {});
+    EXPECT_EQ(dialogs::ReadRangeValues(large.value), nullptr);
+    ExpectOneMessageWith(bridge::kMsgRangeTooLarge, {"8192"});
     // The host gives the value itself for a range of one cell.
     XLOPER single = Cells::Num(3);
     EXPECT_EQ(dialogs::ReadRangeValues(single), nullptr);

@@ -177,7 +177,7 @@ TEST_F(CalcSplineTest, AtMost6552XValuesFit)
         x[j] = 2.0 * j / 6551;
     x.push_back(1.0);
     EXPECT_EQ(Run(kKnots, kRows, x), &ErrorResult);
-    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    ExpectOneMessageWith(bridge::kMsgResultTooLarge, {"6553", "1"});
     EXPECT_EQ(AllocationCount(), 0) << "refused before anything was allocated";
 
     x.pop_back();

@@ -222,7 +222,7 @@ TEST_F(CubicSplinesTest, AtMost1639PointsFit)
         y[i] = std::sin(0.01 * i);
     }
     EXPECT_EQ(Run(x, y), &ErrorResult);
-    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    ExpectOneMessageWith(bridge::kMsgResultTooLarge, {"1639", "4"});
     EXPECT_EQ(AllocationCount(), 0) << "refused before anything was allocated";
 
     x.pop_back();

@@ -150,7 +150,7 @@ TEST_F(DiagonalizeTest, LargestOrderIs80)
 {
     std::vector<double> values(81 * 81, 0.0);
     EXPECT_EQ(Run(81, values), &ErrorResult);
-    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    ExpectOneMessageWith(bridge::kMsgResultTooLarge, {"82", "81"});
     EXPECT_EQ(AllocationCount(), 0) << "refused before anything was allocated";
 
     values.resize(80 * 80);

@@ -180,7 +180,7 @@ TEST_F(MODensityTest, AtMost80OrbitalsFit)
 {
     std::vector<double> c(81 * 81, 0.0);
     EXPECT_EQ(Run(81, c, std::vector<double>(81, 2.0)), &ErrorResult);
-    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    ExpectOneMessageWith(bridge::kMsgResultTooLarge, {"81", "81"});
     EXPECT_EQ(AllocationCount(), 0) << "refused before anything was allocated";
 
     // The identity: the density is the diagonal of the occupations.

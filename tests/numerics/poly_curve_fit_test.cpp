@@ -320,13 +320,14 @@ TEST_F(PolyCurveFitTest, AnswersBeyondTheCapacityAreRefusedBeforeAllocating)
     struct Case {
         std::size_t n;
         WORD order;  // m = max(n, 2 order + 6) > 2184
+        const char* rows;  // m, as the message names it
     };
-    for (Case c : {Case{2185, 1}, Case{2000, 1090}, Case{65535, 0}}) {
+    for (Case c : {Case{2185, 1, "2185"}, Case{2000, 1090, "2186"}, Case{65535, 0, "65535"}}) {
         SCOPED_TRACE("n " + std::to_string(c.n) + ", order " + std::to_string(c.order));
         line(c.n, x, y);
         long before = AllocationCount();
         EXPECT_EQ(FitColumn(x, y, c.order), &ErrorResult);
-        ExpectOneMessage(bridge::kMsgOutOfMemory);
+        ExpectOneMessageWith(bridge::kMsgResultTooLarge, {c.rows, "3"});
         EXPECT_EQ(AllocationCount(), before);
     }
 

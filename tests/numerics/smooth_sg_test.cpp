@@ -229,7 +229,7 @@ TEST_F(SmoothSGTest, LargestDataIs6552Points)
 {
     std::vector<double> data = Series(6553, [](double k) { return 0.5 * k; });
     EXPECT_EQ(Run(1, 6553, data, 3, 1), &ErrorResult);
-    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    ExpectOneMessageWith(bridge::kMsgResultTooLarge, {"1", "6553"});
     EXPECT_EQ(AllocationCount(), 0) << "refused before anything was allocated";
 
     data.pop_back();

@@ -168,7 +168,7 @@ TEST_F(SmoothWeightsTest, LargestDataIs6552Points)
 {
     std::vector<double> data(6553, 2.0);
     EXPECT_EQ(Run(Row(data), Row({1, 2, 1})), &ErrorResult);
-    ExpectOneMessage(bridge::kMsgOutOfMemory);
+    ExpectOneMessageWith(bridge::kMsgResultTooLarge, {"1", "6553"});
     EXPECT_EQ(AllocationCount(), 0) << "refused before anything was allocated";
 
     data.pop_back();

@@ -17,7 +17,8 @@ host::ProcTable LinkedAddinProcs()
 
 std::string MessageText(int id)
 {
-    char buffer[bridge::kMessageBufferBytes];
+    // Room for a format of fields too, up to an alert's 255 characters.
+    char buffer[256];
     int length = LoadString(nullptr, static_cast<UINT>(id), buffer, sizeof buffer);
     return length > 0 ? std::string(buffer + 1) : std::string();
 }
@@ -80,6 +81,25 @@ std::vector<std::string> AddinTest::TakeAlerts()
 void AddinTest::ExpectOneMessage(int id)
 {
     EXPECT_EQ(TakeAlerts(), std::vector<std::string>{MessageText(id)});
+}
+
+std::string MessageWith(int id, std::initializer_list<std::string> fields)
+{
+    std::string text = MessageText(id);
+    std::size_t at = 0;
+    for (const std::string& field : fields) {
+        at = text.find("%s", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, field);
+        at += field.size();
+    }
+    return text;
+}
+
+void AddinTest::ExpectOneMessageWith(int id, std::initializer_list<std::string> fields)
+{
+    EXPECT_EQ(TakeAlerts(), std::vector<std::string>{MessageWith(id, fields)});
 }
 
 void AddinTest::ExpectCleanAllocationFailures(const std::function<XLOPER*()>& call)

@@ -24,6 +24,8 @@ host::ProcTable LinkedAddinProcs();
 
 // The text of message `id` as the alert shows it (without its length byte).
 std::string MessageText(int id);
+// The text of message `id` with its %s fields filled in order.
+std::string MessageWith(int id, std::initializer_list<std::string> fields);
 
 // An FP argument the test owns, filled row after row: one block of exactly
 // FpBytes(rows x columns) bytes, as the host passes it, so that a read past
@@ -53,6 +55,8 @@ protected:
 
     // Expects exactly one alert, with message `id`.
     void ExpectOneMessage(int id);
+    // Expects exactly one alert, with message `id` and these fields.
+    void ExpectOneMessageWith(int id, std::initializer_list<std::string> fields);
 
     // Runs `call` with the n-th allocation failing, for n = 1, 2, ... until
     // no failure fires, once transient and once persistent.  Each failing

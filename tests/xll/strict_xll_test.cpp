@@ -38,7 +38,6 @@ Value Number(double number)
 std::vector<Case> ErrorPaths()
 {
     const char* square = "Symmetric matrix must be square";
-    const char* memory = "Out of memory, Remove items from desktop";
     const char* poly = "Check PolyCurveFit parameters";
     const char* sg = "Check SmoothSG parameters";
     const char* wt = "Check SmoothWT parameters";
@@ -50,37 +49,39 @@ std::vector<Case> ErrorPaths()
     Value coefficients = Zeros(2, 4);
     return {
         {"Diagonalize", {Zeros(2, 3)}, square},
-        {"Diagonalize", {Zeros(81, 81)}, memory},
+        {"Diagonalize", {Zeros(81, 81)}, "A result of 82 rows by 81 columns is too large: a result holds at most 6552 cells"},
         {"Diagonalize", {Value::Text("1")}, nullptr},
         {"MODensity", {Zeros(2, 2), Zeros(3, 1)}, density},
         {"MODensity", {Zeros(2, 3), Zeros(1, 2)}, density},
-        {"MODensity", {Zeros(81, 81), Zeros(81, 1)}, memory},
+        {"MODensity", {Zeros(81, 81), Zeros(81, 1)}, "A result of 81 rows by 81 columns is too large: a result holds at most 6552 cells"},
         {"PolyCurvefit", {Zeros(5, 1), Zeros(1, 5), Number(1)}, poly},
         {"PolyCurvefit", {Row({1, 2, 3}), Row({1, 2, 3}), Number(2)}, poly},
         {"PolyCurvefit", {Row({1, 2, 3}), Row({1, 2, 3}), Number(65535)}, poly},
         {"PolyCurvefit", {Row({1e200, 2e200, 3e200, 4e200}), Row({1, 2, 3, 4}), Number(2)}, poly},
-        {"PolyCurvefit", {Zeros(2200, 1), Zeros(2200, 1), Number(1)}, memory},
+        {"PolyCurvefit", {Zeros(2200, 1), Zeros(2200, 1), Number(1)}, "A result of 2200 rows by 3 columns is too large: a result holds at most 6552 cells"},
         {"PolyCurvefit", {Row({1, 2, 3}), Row({1, 2, 3}), Number(-1)}, nullptr},
         {"SmoothSG", {twelve, Number(0), Number(0)}, sg},
         {"SmoothSG", {twelve, Number(6), Number(0)}, sg},
         {"SmoothSG", {twelve, Number(2), Number(3)}, sg},
         {"SmoothSG", {Zeros(3, 3), Number(1), Number(0)}, sg},
         {"SmoothSG", {Row({1, 2, 3, 4, 5, 6}), Number(2), Number(0)}, sg},
-        {"SmoothSG", {Zeros(1, 6600), Number(1), Number(0)}, memory},
+        {"SmoothSG", {Zeros(1, 6600), Number(1), Number(0)}, "A result of 1 rows by 6600 columns is too large: a result holds at most 6552 cells"},
         {"SmoothSG", {twelve, Number(2.5), Number(0)}, nullptr},
         {"SmoothWt", {Zeros(2, 2), Row({1, 2, 1})}, wt},
         {"SmoothWt", {twelve, Row({1, 2, 2, 1})}, wt},
         {"SmoothWt", {Row({1, 2, 3}), Row({1, 1, 1, 1, 1})}, wt},
         {"SmoothWt", {twelve, Row({1, -2, 1})}, wt},
-        {"SmoothWt", {Zeros(1, 6600), Row({1, 2, 1})}, memory},
+        {"SmoothWt", {Zeros(1, 6600), Row({1, 2, 1})}, "A result of 1 rows by 6600 columns is too large: a result holds at most 6552 cells"},
         {"CubicSplines", {Zeros(2, 2), Row({1, 2})}, cubic},
         {"CubicSplines", {Row({1}), Row({1})}, cubic},
         {"CubicSplines", {Row({0, 1, 2}), Row({0, 1})}, cubic},
         {"CubicSplines", {Row({0, 1, 1}), Row({0, 1, 2})}, cubic},
-        {"CubicSplines", {Row(std::vector<double>(1700, 0)), Zeros(1, 1700)}, memory},
+        {"CubicSplines", {Row(std::vector<double>(1700, 0)), Zeros(1, 1700)},
+         "A result of 1699 rows by 4 columns is too large: a result holds at most 6552 cells"},
         {"CalcSpline", {knots, Zeros(2, 3), Row({0.5})}, calc},
         {"CalcSpline", {Row({0}), Zeros(1, 4), Row({0.5})}, calc},
-        {"CalcSpline", {knots, coefficients, Zeros(6600, 1)}, memory},
+        {"CalcSpline", {knots, coefficients, Zeros(6600, 1)},
+         "A result of 6600 rows by 1 columns is too large: a result holds at most 6552 cells"},
     };
 }
 
