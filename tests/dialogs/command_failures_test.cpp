@@ -61,7 +61,7 @@ TEST_F(CommandFailuresTest, EachBadEntryGivesItsMessageAndWritesNothing)
         EXPECT_EQ(host.OutstandingValues(), 0u);
     }
     // A range beyond 8191 cells: the message names its cells.
-    EXPECT_TRUE(Confirm("fDiagonalize", {{2, "A1:B4096"}, {4, "H1"}}));
+    EXPECT_FALSE(Confirm("fDiagonalize", {{2, "A1:B4096"}, {4, "H1"}}));
     ExpectOneMessageWith(bridge::kMsgRangeTooLarge, {"8192"});
     EXPECT_EQ(Used(), used) << "nothing written";
     EXPECT_EQ(host.OutstandingValues(), 0u);
