@@ -10,13 +10,18 @@
 // only be 1 (the definition).  xlfEvaluate reads, after an optional "=",
 // a number, a hidden name (its register identifier), "DOC!Macro" or
 // "!Macro" (a macro of that document, or of the active one), or an A1
-// reference with or without a "DOC!" or "!" prefix; a reference answers an
-// xltypeRef in host memory, #REF! when its document is not open, and
-// anything else #VALUE!.  PROTECT.DOCUMENT(FALSE) lifts the protection
+// reference with a "DOC!" or "!" prefix; a reference answers an xltypeRef
+// in host memory, #REF! when its document is not open.  A text without "!"
+// is looked up in the add-in's hidden name space only, as the real host
+// does for a DLL, never as a reference of the active sheet: a name (or a
+// cell's text such as "B2") that is no hidden name answers #NAME?.  Anything
+// else, formulas included, answers #VALUE!.  PROTECT.DOCUMENT(FALSE) lifts the protection
 // whatever its other arguments (the real host may instead protect with the
 // contents box cleared when objects is omitted); passwords are not modelled.
 #include "callbacks.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -54,6 +59,15 @@ std::optional<double> NumberText(std::string_view text)
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(number))
         return std::nullopt;
     return number;
+}
+
+// Whether `text` is written as a name or a cell is: a letter, "_" or "\"
+// first, then letters, digits, "_", "." or "\".
+bool NameShaped(std::string_view text)
+{
+    auto start = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '\\'; };
+    auto part = [&start](char c) { return start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.'; };
+    return !text.empty() && start(text.front()) && std::all_of(text.begin(), text.end(), part);
 }
 
 // The document a "DOC!" prefix names: the active one for an empty prefix.
@@ -184,14 +198,17 @@ int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** argument
             SetNumber(result, hidden->registerId);
             return xlretSuccess;
         }
-    } else if (Document* document = PrefixDocument(host, text.substr(0, bang))) {
+        SetError(result, NameShaped(text) ? xlerrName : xlerrValue);
+        return xlretSuccess;
+    }
+    if (Document* document = PrefixDocument(host, text.substr(0, bang))) {
         if (const Macro* macro = document->FindMacro(text.substr(bang + 1))) {
             if (result != nullptr)
                 host.FillReference(document->sheetId, {Area{macro->row, macro->row, 0, 0}}, *result);
             return xlretSuccess;
         }
     }
-    // "!A1" is a reference to the active document, as "A1" is.
+    // "!A1" is a reference to the active document.
     std::optional<ParsedReference> parsed = ParseReference(bang == 0 ? text.substr(1) : text, true);
     if (!parsed) {
         SetError(result, xlerrValue);

@@ -7,9 +7,11 @@
 //
 // Where the real host's answer is not documented this host chooses: an
 // unknown sheet or no document at all fails xlSheetId with xlretFailed;
-// xlfSelection answers an xltypeSRef for one area and an xltypeRef for
-// several; a reference text carries its document's prefix ("DATA.CSV!"),
-// several areas joined by commas after one prefix; xlfTextref answers an
+// xlfSelection answers an external reference (xltypeRef, the sheet's
+// identifier) as the macro help gives, for one area or several; the text of
+// an external reference carries its document's prefix ("DATA.CSV!"),
+// several areas joined by commas after one prefix, and the text of an
+// xltypeSRef, internal, none; xlfTextref answers an
 // xltypeSRef for one area without a prefix and an xltypeRef otherwise.  A
 // dialog box closed with OK says it was closed by its default OK button
 // (the first OK button when none is the default); an empty reference or
@@ -303,16 +305,13 @@ int Callbacks::Selection(Host& host, XLOPER* result, int count)
     }
     if (result == nullptr)
         return xlretSuccess;
-    const std::vector<Area>& areas = host.workbook.Selection();
-    if (areas.size() == 1)
-        *result = SheetReference(areas[0]);
-    else
-        host.FillReference(document->sheetId, areas, *result);
+    host.FillReference(document->sheetId, host.workbook.Selection(), *result);
     return xlretSuccess;
 }
 
-// xlfReftext(reference, a1): the reference as text with its document's
-// prefix, in A1 style when a1 is TRUE, else R1C1.
+// xlfReftext(reference, a1): the reference as text, in A1 style when a1 is
+// TRUE, else R1C1; an external reference (xltypeRef) with its document's
+// prefix, an internal one (xltypeSRef) without.
 int Callbacks::Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments)
 {
     if (count < 1 || count > 2)
@@ -326,7 +325,8 @@ int Callbacks::Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments
         SetError(result, xlerrValue);
         return xlretSuccess;
     }
-    std::string text = ReferenceText(sheet->areas, *a1, sheet->document->name);
+    bool external = BaseType(*arguments[0]) == xltypeRef;
+    std::string text = ReferenceText(sheet->areas, *a1, external ? sheet->document->name : std::string());
     if (text.size() > 255) {
         SetError(result, xlerrValue);
         return xlretSuccess;

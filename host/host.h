@@ -202,7 +202,8 @@ public:
 
     // The user's break key: the checks of xlAbort are counted from 1 over
     // the session, and before each check whose number is here the user has
-    // pressed it.  A check with FALSE answers a pending break and clears it.
+    // pressed it.  A check with FALSE answers a pending break and clears it;
+    // the end of the outermost call (a command, a recalculation) clears it.
     std::set<long> breakAtChecks;
     long AbortChecks() const { return abortChecks_; }
 

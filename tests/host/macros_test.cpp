@@ -4,6 +4,7 @@
 #include "sheet_fixture.h"
 
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace zantiq::testing {
@@ -110,6 +111,24 @@ TEST_F(MacrosTest, FormulaMacrosAnswerTheirValue)
         models->AddFormulaMacro("Model", c.formula);
         EXPECT_NEAR(Evaluated("Model", {c.index, c.parameters, c.x}), c.expected, 1e-12 * (1 + std::fabs(c.expected)))
             << c.formula;
+    }
+}
+
+TEST_F(MacrosTest, ThePiAndEConstantsAreTheNearestDoubles)
+{
+    struct Case {
+        const char* formula;
+        double expected;
+    } cases[] = {
+        {"_pi", std::numbers::pi},
+        {"pi", std::numbers::pi},
+        {"_e", std::numbers::e},
+        {"sin(_pi)", std::sin(std::numbers::pi)},  // 1.2e-16, not a 13-digit pi's 7.9e-13
+        {"2*_pi*x/12", 2 * std::numbers::pi * 3 / 12},
+    };
+    for (const Case& c : cases) {
+        models->AddFormulaMacro("Model", c.formula);
+        EXPECT_EQ(Evaluated("Model", {0, {1}, 3}), c.expected) << c.formula;
     }
 }
 

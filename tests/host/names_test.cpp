@@ -211,14 +211,16 @@ TEST_F(NamesTest, EvaluateAnswersNumbersAndReferences)
         {"MODELS.XLM!Decay", 0, models->sheetId, {{1, 1, 0, 0}}, 0},
         {"=models.xlm!flat", 0, models->sheetId, {{0, 0, 0, 0}}, 0},
         {"DATA.CSV!$A$1:$B$3", 0, data->sheetId, {{0, 2, 0, 1}}, 0},
-        {"B2", 0, data->sheetId, {{1, 1, 1, 1}}, 0},        // the active document's
+        {"!B2", 0, data->sheetId, {{1, 1, 1, 1}}, 0},       // the active document's
         {"!C1,D4", 0, data->sheetId, {{0, 0, 2, 2}, {3, 3, 3, 3}}, 0},
+        {"B2", 0, 0, {}, xlerrName},  // no "!": a hidden name, never the active sheet's cell
+        {"$B$2", 0, 0, {}, xlerrValue},
         {"NOSUCH.CSV!A1", 0, 0, {}, xlerrRef},
         {"MODELS.XLM!Nothing", 0, 0, {}, xlerrValue},
         {"!Decay", 0, 0, {}, xlerrValue},  // DATA.CSV is active and has no such macro
-        {"Decay", 0, 0, {}, xlerrValue},
+        {"Decay", 0, 0, {}, xlerrName},
         {"1e999", 0, 0, {}, xlerrValue},
-        {"inf", 0, 0, {}, xlerrValue},
+        {"inf", 0, 0, {}, xlerrName},
         {"1+1", 0, 0, {}, xlerrValue},
         {"", 0, 0, {}, xlerrValue},
     };

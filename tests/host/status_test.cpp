@@ -81,8 +81,6 @@ TEST_F(StatusTest, TextFormatsNumbersAsTheHostDoes)
         {0.4, "0", "0"},
         {7.0, "000", "007"},
         {1e20, "0", "100000000000000000000"},
-        {0.5, "General", "0.5"},
-        {-3e5, "general", "-300000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Text(NumberValue(c.value), c.format), c.expected) << c.value << " in " << c.format;
@@ -90,7 +88,7 @@ TEST_F(StatusTest, TextFormatsNumbersAsTheHostDoes)
 
 TEST_F(StatusTest, TextRefusesOtherFormatsAndValuesThatAreNoNumbers)
 {
-    for (const char* format : {"", "0.", "0.0.0", "#,##0", "E+00", "00.0E+00", "0.00E", "0.00E+", "0.00e+00",
+    for (const char* format : {"General", "general", "", "0.", "0.0.0", "#,##0", "E+00", "00.0E+00", "0.00E", "0.00E+", "0.00e+00",
                                "0.00 "})
         EXPECT_EQ(Text(NumberValue(1.5), format), "#VALUE!") << "format '" << format << "'";
     Counted word("abc");
