@@ -56,7 +56,7 @@ TEST_F(CommandFailuresTest, EachBadEntryGivesItsMessageAndWritesNothing)
     const std::string used = Used();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(Confirm(c.command, c.entries));
+        EXPECT_TRUE(Confirm(c.command, c.entries, true));
         ExpectOneMessage(c.message);
         EXPECT_EQ(Used(), used) << "nothing written";
         EXPECT_EQ(host.OutstandingValues(), 0u);
