@@ -353,8 +353,19 @@ private:
         host::Document* document = host_.workbook.Active();
         if (document == nullptr)
             return Fail("no document is open");
-        document->isProtected = step.verb == Verb::Protect;
-        out_ << document->name << (document->isProtected ? " is protected.\n" : " is no longer protected.\n");
+        const std::string password = step.arguments.empty() ? std::string() : step.arguments[0];
+        if (step.verb == Verb::Protect) {
+            document->isProtected = true;
+            document->password = password;
+            out_ << document->name << (password.empty() ? " is protected.\n" : " is protected with a password.\n");
+            return true;
+        }
+        if (document->isProtected && !document->password.empty() && password != document->password)
+            return Fail(document->name + " is protected with a password, and \"unprotect with password TEXT\" gives " +
+                        (password.empty() ? "none" : "another"));
+        document->isProtected = false;
+        document->password.clear();
+        out_ << document->name << " is no longer protected.\n";
         return true;
     }
 

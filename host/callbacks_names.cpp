@@ -15,9 +15,15 @@
 // is looked up in the add-in's hidden name space only, as the real host
 // does for a DLL, never as a reference of the active sheet: a name (or a
 // cell's text such as "B2") that is no hidden name answers #NAME?.  Anything
-// else, formulas included, answers #VALUE!.  PROTECT.DOCUMENT(FALSE) lifts the protection
+// else, formulas included, answers #VALUE!.
+//
+// PROTECT.DOCUMENT(TRUE, , password) protects with a password (none for an
+// empty or omitted one).  PROTECT.DOCUMENT(FALSE) lifts the protection
 // whatever its other arguments (the real host may instead protect with the
-// contents box cleared when objects is omitted); passwords are not modelled.
+// contents box cleared when objects is omitted), but of a document protected
+// with a password only when the right password (case-sensitive) is given:
+// without it the real host shows its password dialog, which no one answers
+// here, so the call answers FALSE with a diagnostic and nothing changes.
 #include "callbacks.h"
 
 #include <algorithm>
@@ -225,8 +231,8 @@ int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** argument
 }
 
 // xlfGetDocument(type_num, name_text): type 7, whether the contents of the
-// document named (or of the active one) are protected; #VALUE! for other
-// types and documents that are not open.
+// document named (or of the active one) are protected, type 6 whether with
+// a password; #VALUE! for other types and documents that are not open.
 int Callbacks::GetDocument(Host& host, XLOPER* result, int count, XLOPER** arguments)
 {
     if (count < 1 || count > 2)
@@ -237,17 +243,19 @@ int Callbacks::GetDocument(Host& host, XLOPER* result, int count, XLOPER** argum
         std::optional<std::string> name = CoerceToText(*arguments[1]);
         document = name ? host.workbook.Find(*name) : nullptr;
     }
-    if (!type || *type != 7.0 || document == nullptr) {
+    const double kind = type.value_or(0.0);
+    if ((kind != 7.0 && kind != 6.0) || document == nullptr) {
         SetError(result, xlerrValue);
         return xlretSuccess;
     }
-    SetBoolean(result, document->isProtected);
+    SetBoolean(result, kind == 7.0 ? document->isProtected : document->isProtected && !document->password.empty());
     return xlretSuccess;
 }
 
 // xlcProtectDocument(contents, windows, password, objects, scenarios):
-// protects the active document's contents (TRUE or omitted) or lifts the
-// protection (FALSE); TRUE, or FALSE when no document is open.
+// protects the active document's contents (TRUE or omitted), with the
+// password when one is given, or lifts the protection (FALSE); TRUE, or
+// FALSE when no document is open or the password is missing or wrong.
 int Callbacks::ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** arguments)
 {
     if (count > 5)
@@ -257,12 +265,30 @@ int Callbacks::ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** a
         SetError(result, xlerrValue);
         return xlretSuccess;
     }
+    std::optional<std::string> password =
+        IsOmitted(count, arguments, 2) ? std::string() : CoerceToText(*arguments[2]);
+    if (!password) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
     Document* document = host.workbook.Active();
     if (document == nullptr) {
         SetBoolean(result, false);
         return xlretSuccess;
     }
-    document->isProtected = *contents;
+    if (*contents) {
+        document->isProtected = true;
+        document->password = *password;
+    } else if (document->isProtected && !document->password.empty() && *password != document->password) {
+        host.Diagnose("PROTECT.DOCUMENT(FALSE): " + document->name + " is protected with a password and " +
+                      (password->empty() ? "none was given" : "the one given is wrong") +
+                      ": the real host asks for it in its password dialog; the protection stays");
+        SetBoolean(result, false);
+        return xlretSuccess;
+    } else {
+        document->isProtected = false;
+        document->password.clear();
+    }
     SetBoolean(result, true);
     return xlretSuccess;
 }

@@ -53,6 +53,9 @@ struct Document {
     std::string name;
     std::uint32_t sheetId = 0;
     bool isProtected = false;
+    // The password the protection was set with (case-sensitive); empty for
+    // none.  Only the right one lifts it.
+    std::string password;
 
     // A cell outside the sheet reads as empty.
     const Value& Cell(std::size_t row, std::size_t column) const;
