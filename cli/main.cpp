@@ -50,7 +50,7 @@ void PrintUsage(std::ostream& out)
            "transcript.  A script holds one step a line (the README tells each):\n"
            "  say TEXT | open | registrations | call FUNCTION ARG...\n"
            "  open FILE.csv | new NAME | activate NAME | select REF[,REF...]\n"
-           "  set REF VALUES | protect | unprotect\n"
+           "  set REF VALUES | protect | unprotect [with password TEXT]\n"
            "  dialog ok [ROW=TEXT...] | dialog cancel | run COMMAND\n"
            "  print [exact] REF | save NAME FILE.csv | expect REF VALUES [within TOL]\n"
            "  macro SHEET!NAME = FORMULA | name NAME =DEFINITION | break at check N\n"

@@ -495,6 +495,7 @@ int Callbacks::Set(Host& host, XLOPER* result, int count, XLOPER** arguments, st
                 why = "an array without cells";
                 return xlretInvXloper;
             }
+            array.reserve(arrayRows * arrayColumns);
             for (std::size_t i = 0; i < arrayRows * arrayColumns; ++i) {
                 std::optional<Value> cell = CellValue(value.val.array.lparray[i]);
                 if (!cell) {
@@ -525,15 +526,16 @@ int Callbacks::Set(Host& host, XLOPER* result, int count, XLOPER** arguments, st
     if (clear) {
         document.Clear(area);
     } else {
+        const Value missing = Value::Error(xlerrNA);
         for (std::size_t row = 0; row < area.Rows(); ++row) {
             for (std::size_t column = 0; column < area.Columns(); ++column) {
-                Value cell = single;
+                const Value* cell = &single;
                 if (!array.empty()) {
                     std::size_t r = arrayRows == 1 ? 0 : row;
                     std::size_t c = arrayColumns == 1 ? 0 : column;
-                    cell = r < arrayRows && c < arrayColumns ? array[r * arrayColumns + c] : Value::Error(xlerrNA);
+                    cell = r < arrayRows && c < arrayColumns ? &array[r * arrayColumns + c] : &missing;
                 }
-                document.SetCell(area.firstRow + row, area.firstColumn + column, std::move(cell));
+                document.SetCell(area.firstRow + row, area.firstColumn + column, *cell);
             }
         }
     }
