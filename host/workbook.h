@@ -49,8 +49,9 @@ struct Reference {
 // One document: a worksheet with a name such as "DATA.CSV" and its own
 // sheet identifier.  Cells hold numbers, texts, booleans or errors; a cell
 // never set holds nothing (Value::Kind::Empty).  A cell of a macro sheet
-// may hold a function macro, which it reads as (its formula's text after
-// "="); writing over the cell replaces the macro like any other content.
+// may hold a function macro, which it reads as a text: "=" and its formula
+// ("=NAME()" for a C++ macro); writing over the cell replaces the macro like
+// any other content.
 //
 // The cells are kept by column in chunks of 1024 rows, each chunk taken
 // when a cell of it is first set and given back when its last one is
