@@ -348,6 +348,18 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
 
     host::Host host;
     host.strict = options.strict;
+    host.recordCalls = options.trace;
+    // The log, when kept, is printed however the fit ends.
+    struct TraceAtEnd {
+        const host::Host& host;
+        std::ostream& errors;
+        bool on;
+        ~TraceAtEnd()
+        {
+            if (on)
+                PrintTrace(host, errors);
+        }
+    } traceAtEnd{host, errors, options.trace};
     host::Document& sheet = host.workbook.OpenMacroSheet(kMacroSheet);
     host::Macro* macro = nullptr;
     try {

@@ -40,6 +40,7 @@ struct FitOptions {
     std::string addin;
     bool strict = false;
     FitProgress progress = FitProgress::None;
+    bool trace = false;  // the host's callback log on `errors` at the end
     std::string data;                // DATA.csv
     std::string formula;             // in i, x and p1..pN
     std::vector<std::string> lists;  // START, or START UPPER LOWER

@@ -9,7 +9,8 @@
 //
 // Options come before the command, in any order: --xll PATH names the
 // add-in file, --strict makes the host refuse what the real host refuses
-// during a call, --progress shows fit's status texts one a line.
+// during a call, --progress shows fit's status texts one a line, --trace
+// prints the host's log of every callback on standard error at the end.
 #include "cells.h"
 #include "fit.h"
 #include "session.h"
@@ -35,20 +36,21 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage(std::ostream& out)
 {
-    out << "usage: zantiq [--xll PATH] [--strict] [demo [TOUR]]\n"
-           "       zantiq [--xll PATH] [--strict] run SCRIPT\n"
-           "       zantiq [--xll PATH] [--strict] call FUNCTION ARG...\n"
-           "       zantiq [--xll PATH] [--strict] registrations\n"
-           "       zantiq [--xll PATH] [--progress] fit DATA.csv FORMULA START [UPPER LOWER]\n"
+    out << "usage: zantiq [--xll PATH] [--strict] [--trace] [demo [TOUR]]\n"
+           "       zantiq [--xll PATH] [--strict] [--trace] run SCRIPT\n"
+           "       zantiq [--xll PATH] [--strict] [--trace] call FUNCTION ARG...\n"
+           "       zantiq [--xll PATH] [--strict] [--trace] registrations\n"
+           "       zantiq [--xll PATH] [--progress] [--trace] fit DATA.csv FORMULA START [UPPER LOWER]\n"
            "Options go before the command, in any order:\n"
            "  --xll PATH  the add-in file (else $ZANTIQ_XLL, else ZANTIQ.XLL beside zantiq)\n"
            "  --strict    the host refuses what the real host refuses during a call\n"
            "  --progress  fit: each status text on its own line on standard error\n"
+           "  --trace     every callback the add-in made, one a line on standard error\n"
            "demo runs the bundled tour; run runs a session script and prints its\n"
            "transcript.  A script holds one step a line (the README tells each):\n"
            "  say TEXT | open | registrations | call FUNCTION ARG...\n"
            "  open FILE.csv | new NAME | activate NAME | select REF[,REF...]\n"
-           "  set REF VALUES | protect | unprotect\n"
+           "  set REF VALUES | protect | unprotect [with password TEXT]\n"
            "  dialog ok [ROW=TEXT...] | dialog cancel | run COMMAND\n"
            "  print [exact] REF | save NAME FILE.csv | expect REF VALUES [within TOL]\n"
            "  macro SHEET!NAME = FORMULA | name NAME =DEFINITION | break at check N\n"
@@ -86,7 +88,8 @@ int UsageError(const std::string& problem)
     return kExitUsage;
 }
 
-int Call(const std::string& addin, bool strict, const std::string& function, const std::vector<std::string>& texts)
+int Call(const std::string& addin, bool strict, bool trace, const std::string& function,
+         const std::vector<std::string>& texts)
 {
     std::vector<zantiq::host::Value> arguments;
     for (const std::string& text : texts) {
@@ -100,6 +103,7 @@ int Call(const std::string& addin, bool strict, const std::string& function, con
     }
     zantiq::host::Host host;
     host.strict = strict;
+    host.recordCalls = trace;
     if (!zantiq::cli::OpenAddin(host, addin, std::cerr))
         return kExitUsage;
     if (host.FindRegistration(function) == nullptr) {
@@ -108,6 +112,8 @@ int Call(const std::string& addin, bool strict, const std::string& function, con
     }
     zantiq::host::Value answer = host.Call(function, arguments);
     std::cout << zantiq::cli::FormatCsv(answer);
+    if (trace)
+        zantiq::cli::PrintTrace(host, std::cerr);
     return answer.IsError() ? kExitErrorAnswer : kExitAnswer;
 }
 
@@ -133,26 +139,30 @@ int Run(const std::vector<std::string>& words)
         std::string tour = command.size() == 2 ? command[1] : ZANTIQ_TOUR;
         if (const char* fromEnvironment = std::getenv("ZANTIQ_TOUR"); command.size() < 2 && fromEnvironment)
             tour = fromEnvironment;
-        return zantiq::cli::RunScript(tour, {addin, strict, "tour"}, std::cout, std::cerr);
+        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace}, std::cout, std::cerr);
     }
     if (command[0] == "run") {
         if (command.size() != 2)
             return UsageError("run takes one SCRIPT");
-        return zantiq::cli::RunScript(command[1], {addin, strict, "script"}, std::cout, std::cerr);
+        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace}, std::cout, std::cerr);
     }
     if (command[0] == "call") {
         if (command.size() < 2)
             return UsageError("call needs a FUNCTION");
-        return Call(addin, strict, command[1], std::vector<std::string>(command.begin() + 2, command.end()));
+        return Call(addin, strict, line.trace, command[1],
+                    std::vector<std::string>(command.begin() + 2, command.end()));
     }
     if (command[0] == "registrations") {
         if (command.size() != 1)
             return UsageError("registrations takes no arguments");
         zantiq::host::Host host;
         host.strict = strict;
+        host.recordCalls = line.trace;
         if (!zantiq::cli::OpenAddin(host, addin, std::cerr))
             return kExitUsage;
         zantiq::cli::PrintRegistrations(host, std::cout);
+        if (line.trace)
+            zantiq::cli::PrintTrace(host, std::cerr);
         return kExitAnswer;
     }
     if (command[0] == "fit") {
@@ -162,6 +172,7 @@ int Run(const std::vector<std::string>& words)
         zantiq::cli::FitOptions fit;
         fit.addin = addin;
         fit.strict = strict;
+        fit.trace = line.trace;
         fit.progress = line.progress                ? zantiq::cli::FitProgress::Lines
                        : isatty(STDERR_FILENO) != 0 ? zantiq::cli::FitProgress::InPlace
                                                     : zantiq::cli::FitProgress::None;

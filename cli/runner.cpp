@@ -79,6 +79,7 @@ public:
         if (!Read())
             return kScriptError;
         host_.strict = options_.strict;
+        host_.recordCalls = options_.trace;
         host_.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
         host_.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
         shownBar_ = BarText();
@@ -129,6 +130,8 @@ public:
         }
         return kScriptPassed;
     }
+
+    void PrintTrace() { cli::PrintTrace(host_, errors_); }
 
 private:
     // Reads every line into a step; false after printing the first line
@@ -385,8 +388,19 @@ private:
         host::Document* document = host_.workbook.Active();
         if (document == nullptr)
             return Fail("no document is open");
-        document->isProtected = step.verb == Verb::Protect;
-        out_ << document->name << (document->isProtected ? " is protected.\n" : " is no longer protected.\n");
+        const std::string password = step.arguments.empty() ? std::string() : step.arguments[0];
+        if (step.verb == Verb::Protect) {
+            document->isProtected = true;
+            document->password = password;
+            out_ << document->name << (password.empty() ? " is protected.\n" : " is protected with a password.\n");
+            return true;
+        }
+        if (document->isProtected && !document->password.empty() && password != document->password)
+            return Fail(document->name + " is protected with a password, and \"unprotect with password TEXT\" gives " +
+                        (password.empty() ? "none" : "another"));
+        document->isProtected = false;
+        document->password.clear();
+        out_ << document->name << " is no longer protected.\n";
         return true;
     }
 
@@ -407,18 +421,16 @@ private:
     bool RunAndReport(const std::string& name, Runner run)
     {
         out_ << "Running " << name << ".\n";
-        std::size_t callsBefore = host_.Calls().size();
+        std::size_t refusalsBefore = host_.dialogRefusals.size();
         std::size_t actionsBefore = shownDialogs_;
         host::Value answer = run();
         ShowMessageBoxes();
         out_ << name << " answered " << TypedText(answer) << ".\n";
         // A dialog action the host refused (typing where the box has no edit
-        // box, say) is a mistake of the script, not a user's choice.
-        const std::vector<host::CallRecord>& calls = host_.Calls();
-        for (std::size_t i = std::min(callsBefore, calls.size()); i < calls.size(); ++i) {
-            if (calls[i].function != xlfDialogBox || calls[i].code == xlretSuccess)
-                continue;
-            std::string problem = "the host refused the dialog box: " + calls[i].why;
+        // box, an entry an integer box refuses) is a mistake of the script,
+        // not a user's choice.
+        if (host_.dialogRefusals.size() > refusalsBefore) {
+            std::string problem = "the host refused the " + host_.dialogRefusals[refusalsBefore];
             if (shownDialogs_ > actionsBefore)
                 problem += " (the dialog action of line " + std::to_string(queued_[shownDialogs_ - 1]->line) + ")";
             return Fail(problem);
@@ -872,7 +884,10 @@ private:
 int RunScript(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors)
 {
     Session session(path, options, out, errors);
-    return session.Run();
+    int code = session.Run();
+    if (options.trace)
+        session.PrintTrace();
+    return code;
 }
 
 }  // namespace zantiq::cli

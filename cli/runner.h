@@ -22,6 +22,7 @@ struct ScriptOptions {
     std::string addin;      // the add-in file "open" loads
     bool strict = false;    // the host refuses what the real host refuses during a call
     std::string kind = "script";  // how messages name the script: "script", "tour"
+    bool trace = false;   // the host's callback log on `errors` at the end
 };
 
 // Reads every step of the script at `path` and, when all of them read,

@@ -144,6 +144,18 @@ bool ReadNothing(const Words& words, Step&, std::string&)
     return words.size() == 1;
 }
 
+// "protect" or "unprotect", optionally "with password TEXT" (the password,
+// case-sensitive, in step.arguments).
+bool ReadProtect(const Words& words, Step& step, std::string&)
+{
+    if (words.size() == 1)
+        return true;
+    if (words.size() != 4 || words[1] != "with" || words[2] != "password")
+        return false;
+    step.arguments = {Unquote(words[3])};
+    return !step.arguments[0].empty();
+}
+
 bool ReadOpen(const Words& words, Step& step, std::string& problem)
 {
     if (words.size() == 1) {
@@ -504,8 +516,8 @@ const VerbRow kVerbs[] = {
     {"activate", Verb::Activate, "activate NAME", ReadName},
     {"select", Verb::Select, "select REF[,REF...]", ReadSelect},
     {"set", Verb::Set, "set REF VALUES", ReadSet},
-    {"protect", Verb::Protect, "protect", ReadNothing},
-    {"unprotect", Verb::Unprotect, "unprotect", ReadNothing},
+    {"protect", Verb::Protect, "protect [with password TEXT]", ReadProtect},
+    {"unprotect", Verb::Unprotect, "unprotect [with password TEXT]", ReadProtect},
     {"dialog", Verb::Dialog, "dialog ok [ROW=TEXT...], or dialog cancel", ReadDialog},
     {"run", Verb::Run, "run COMMAND", ReadRun},
     {"print", Verb::Print, "print [exact] REF", ReadPrint},

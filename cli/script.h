@@ -13,7 +13,8 @@
 //   activate NAME             another open document
 //   select REF[,REF...]       the selection of the active document
 //   set REF VALUES            cells typed in
-//   protect | unprotect       the active document's protected flag
+//   protect | unprotect [with password TEXT]
+//                             the active document's protection, with a password
 //   dialog ok [ROW=TEXT...]   what the user does in the next dialog box
 //   dialog cancel
 //   run COMMAND               a registered command, as the menu runs it

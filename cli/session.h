@@ -18,6 +18,7 @@ struct CommandLine {
     bool strict = false;  // --strict: the host refuses what the real host refuses during a call
     bool help = false;    // --help or -h
     bool progress = false;  // --progress: fit's status texts on standard error, one a line
+    bool trace = false;     // --trace: the host keeps its callback log, printed on standard error at the end
     std::vector<std::string> command;
 };
 
@@ -32,6 +33,11 @@ std::string FindAddin(const std::string& explicitPath);
 
 // Loads and opens the add-in; false after printing why.
 bool OpenAddin(host::Host& host, const std::string& path, std::ostream& errors);
+
+// Prints the host's callback log (Host::Calls), one callback a line:
+// "trace: NAME (FUNCTION) ARGUMENTS arguments, CONTEXT: code CODE", and why
+// for a refused or failed one.
+void PrintTrace(const host::Host& host, std::ostream& errors);
 
 // Prints the registrations as the host received them.
 void PrintRegistrations(const host::Host& host, std::ostream& out);

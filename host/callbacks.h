@@ -14,6 +14,8 @@
 
 namespace zantiq::host {
 
+struct DialogBox;
+
 // A value's type without its ownership bits.
 inline WORD BaseType(const XLOPER& value)
 {
@@ -173,6 +175,9 @@ struct Callbacks {
     static int Left(Host& host, XLOPER* result, int count, XLOPER** arguments);
     static int Set(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     static int DialogBox(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    // A dialog action refused: `reason` in `why`, as a diagnostic and in
+    // Host::dialogRefusals; xlretFailed.
+    static int RefuseAction(Host& host, const host::DialogBox& box, const std::string& reason, std::string& why);
     // callbacks_sheet_name.cpp
     static int SheetName(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_status.cpp

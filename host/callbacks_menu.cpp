@@ -3,9 +3,9 @@
 //
 // A menu or entry is named by text, found as SameMenuName finds it (ignoring
 // case and "&"), or by its position from 1.  A name or position that is not
-// there answers #N/A, for xlfDeleteMenu too, where the macro help gives
-// #VALUE! (the add-in reads neither); a bar that is not there, or an
-// argument of the wrong kind, #VALUE!.  Adding a menu whose name the bar holds already adds a
+// there answers #N/A, but for xlfDeleteMenu, which answers #VALUE! as the
+// macro help gives (the add-in reads neither); a bar that is not there, or
+// an argument of the wrong kind, #VALUE!.  Adding a menu whose name the bar holds already adds a
 // second one (the add-in asks xlfGetBar first); xlfGetBar then finds the
 // first.  Menus hold no submenus here: a submenu argument finds nothing.
 #include "callbacks.h"
@@ -240,7 +240,7 @@ int Callbacks::AddMenu(Host& host, XLOPER* result, int count, XLOPER** arguments
 }
 
 // xlfDeleteMenu(bar, menu): the menu off the bar, the menus after it one
-// place to the left; TRUE.
+// place to the left; TRUE, or #VALUE! for a menu that is not there.
 int Callbacks::DeleteMenu(Host& host, XLOPER* result, int count, XLOPER** arguments)
 {
     if (count < 2 || count > 3)
@@ -252,7 +252,7 @@ int Callbacks::DeleteMenu(Host& host, XLOPER* result, int count, XLOPER** argume
     }
     Place menu = Locate(bar->menus, arguments[1]);
     if (menu.error != 0 || !IsOmitted(count, arguments, 2)) {
-        SetError(result, menu.error != 0 ? menu.error : xlerrNA);  // no menu holds a submenu
+        SetError(result, xlerrValue);  // a menu that is not there; no menu holds a submenu
         return xlretSuccess;
     }
     bar->menus.erase(bar->menus.begin() + static_cast<std::ptrdiff_t>(menu.index));

@@ -10,13 +10,24 @@
 // only be 1 (the definition).  xlfEvaluate reads, after an optional "=",
 // a number, a hidden name (its register identifier), "DOC!Macro" or
 // "!Macro" (a macro of that document, or of the active one), or an A1
-// reference with or without a "DOC!" or "!" prefix; a reference answers an
-// xltypeRef in host memory, #REF! when its document is not open, and
-// anything else #VALUE!.  PROTECT.DOCUMENT(FALSE) lifts the protection
+// reference with a "DOC!" or "!" prefix; a reference answers an xltypeRef
+// in host memory, #REF! when its document is not open.  A text without "!"
+// is looked up in the add-in's hidden name space only, as the real host
+// does for a DLL, never as a reference of the active sheet: a name (or a
+// cell's text such as "B2") that is no hidden name answers #NAME?.  Anything
+// else, formulas included, answers #VALUE!.
+//
+// PROTECT.DOCUMENT(TRUE, , password) protects with a password (none for an
+// empty or omitted one).  PROTECT.DOCUMENT(FALSE) lifts the protection
 // whatever its other arguments (the real host may instead protect with the
-// contents box cleared when objects is omitted); passwords are not modelled.
+// contents box cleared when objects is omitted), but of a document protected
+// with a password only when the right password (case-sensitive) is given:
+// without it the real host shows its password dialog, which no one answers
+// here, so the call answers FALSE with a diagnostic and nothing changes.
 #include "callbacks.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -54,6 +65,15 @@ std::optional<double> NumberText(std::string_view text)
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(number))
         return std::nullopt;
     return number;
+}
+
+// Whether `text` is written as a name or a cell is: a letter, "_" or "\"
+// first, then letters, digits, "_", "." or "\".
+bool NameShaped(std::string_view text)
+{
+    auto start = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '\\'; };
+    auto part = [&start](char c) { return start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.'; };
+    return !text.empty() && start(text.front()) && std::all_of(text.begin(), text.end(), part);
 }
 
 // The document a "DOC!" prefix names: the active one for an empty prefix.
@@ -184,14 +204,17 @@ int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** argument
             SetNumber(result, hidden->registerId);
             return xlretSuccess;
         }
-    } else if (Document* document = PrefixDocument(host, text.substr(0, bang))) {
+        SetError(result, NameShaped(text) ? xlerrName : xlerrValue);
+        return xlretSuccess;
+    }
+    if (Document* document = PrefixDocument(host, text.substr(0, bang))) {
         if (const Macro* macro = document->FindMacro(text.substr(bang + 1))) {
             if (result != nullptr)
                 host.FillReference(document->sheetId, {Area{macro->row, macro->row, 0, 0}}, *result);
             return xlretSuccess;
         }
     }
-    // "!A1" is a reference to the active document, as "A1" is.
+    // "!A1" is a reference to the active document.
     std::optional<ParsedReference> parsed = ParseReference(bang == 0 ? text.substr(1) : text, true);
     if (!parsed) {
         SetError(result, xlerrValue);
@@ -208,8 +231,8 @@ int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** argument
 }
 
 // xlfGetDocument(type_num, name_text): type 7, whether the contents of the
-// document named (or of the active one) are protected; #VALUE! for other
-// types and documents that are not open.
+// document named (or of the active one) are protected, type 6 whether with
+// a password; #VALUE! for other types and documents that are not open.
 int Callbacks::GetDocument(Host& host, XLOPER* result, int count, XLOPER** arguments)
 {
     if (count < 1 || count > 2)
@@ -220,17 +243,19 @@ int Callbacks::GetDocument(Host& host, XLOPER* result, int count, XLOPER** argum
         std::optional<std::string> name = CoerceToText(*arguments[1]);
         document = name ? host.workbook.Find(*name) : nullptr;
     }
-    if (!type || *type != 7.0 || document == nullptr) {
+    const double kind = type.value_or(0.0);
+    if ((kind != 7.0 && kind != 6.0) || document == nullptr) {
         SetError(result, xlerrValue);
         return xlretSuccess;
     }
-    SetBoolean(result, document->isProtected);
+    SetBoolean(result, kind == 7.0 ? document->isProtected : document->isProtected && !document->password.empty());
     return xlretSuccess;
 }
 
 // xlcProtectDocument(contents, windows, password, objects, scenarios):
-// protects the active document's contents (TRUE or omitted) or lifts the
-// protection (FALSE); TRUE, or FALSE when no document is open.
+// protects the active document's contents (TRUE or omitted), with the
+// password when one is given, or lifts the protection (FALSE); TRUE, or
+// FALSE when no document is open or the password is missing or wrong.
 int Callbacks::ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** arguments)
 {
     if (count > 5)
@@ -240,12 +265,30 @@ int Callbacks::ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** a
         SetError(result, xlerrValue);
         return xlretSuccess;
     }
+    std::optional<std::string> password =
+        IsOmitted(count, arguments, 2) ? std::string() : CoerceToText(*arguments[2]);
+    if (!password) {
+        SetError(result, xlerrValue);
+        return xlretSuccess;
+    }
     Document* document = host.workbook.Active();
     if (document == nullptr) {
         SetBoolean(result, false);
         return xlretSuccess;
     }
-    document->isProtected = *contents;
+    if (*contents) {
+        document->isProtected = true;
+        document->password = *password;
+    } else if (document->isProtected && !document->password.empty() && *password != document->password) {
+        host.Diagnose("PROTECT.DOCUMENT(FALSE): " + document->name + " is protected with a password and " +
+                      (password->empty() ? "none was given" : "the one given is wrong") +
+                      ": the real host asks for it in its password dialog; the protection stays");
+        SetBoolean(result, false);
+        return xlretSuccess;
+    } else {
+        document->isProtected = false;
+        document->password.clear();
+    }
     SetBoolean(result, true);
     return xlretSuccess;
 }

@@ -5,9 +5,9 @@
 // TEXT takes the formats "0", "0.00" and the like (zeros, then optionally a
 // point and zeros), the same with an exponent ("0.000000E+00", "0.00E-0":
 // one zero before the point; E+ shows the exponent's sign always, E- only
-// when it is negative; the exponent's zeros are its fewest digits), and
-// "General".  Any other format, or a value that is not a number, gives
-// #VALUE!.  The number is first taken to 15 significant digits, as the host
+// when it is negative; the exponent's zeros are its fewest digits).  Any
+// other format ("General" too, which TEXT may not take), or a value that is
+// not a number, gives #VALUE!.  The number is first taken to 15 significant digits, as the host
 // holds it for display, and then rounded half away from zero.
 #include "callbacks.h"
 
@@ -186,8 +186,6 @@ std::optional<std::string> FormatNumberText(double number, const std::string& fo
 {
     if (!std::isfinite(number))
         return std::nullopt;
-    if (SameTextIgnoringCase(format, "General"))
-        return GeneralText(number);
     NumberFormat read = ReadFormat(format);
     if (read.integerZeros < 0)
         return std::nullopt;

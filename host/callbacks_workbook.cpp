@@ -7,14 +7,20 @@
 //
 // Where the real host's answer is not documented this host chooses: an
 // unknown sheet or no document at all fails xlSheetId with xlretFailed;
-// xlfSelection answers an xltypeSRef for one area and an xltypeRef for
-// several; a reference text carries its document's prefix ("DATA.CSV!"),
-// several areas joined by commas after one prefix; xlfTextref answers an
+// xlfSelection answers an external reference (xltypeRef, the sheet's
+// identifier) as the macro help gives, for one area or several; the text of
+// an external reference carries its document's prefix ("DATA.CSV!"),
+// several areas joined by commas after one prefix, and the text of an
+// xltypeSRef, internal, none; xlfTextref answers an
 // xltypeSRef for one area without a prefix and an xltypeRef otherwise.  A
 // dialog box closed with OK says it was closed by its default OK button
-// (the first OK button when none is the default); an empty reference or
-// integer edit box gives Nil, an entry that is not a reference or an
-// integer comes back as typed, so that a command's own checks are reached.
+// (the first OK button when none is the default); an empty reference edit
+// box gives Nil.  An integer edit box refuses an entry that is empty, no
+// whole number or outside -32768..32767, a number edit box one that is no
+// number, as the real host's boxes keep OK from closing: the host refuses
+// the action (xlretFailed, a line in Host::dialogRefusals).  An unchecked
+// action hands such entries back as typed (an empty integer box as Nil), so
+// that a command's own checks are reached.
 #include "callbacks.h"
 
 #include "dialog_box.h"
@@ -84,6 +90,42 @@ std::optional<Value> CellValue(const XLOPER& value)
     case xltypeMissing: return Value::Empty();
     default: return std::nullopt;
     }
+}
+
+// Why an integer or number edit box refuses `text`; empty when it takes it.
+std::string EntryRefusal(int code, const std::string& text)
+{
+    if (code != kIntegerEdit && code != kNumberEdit)
+        return {};
+    if (text.empty())
+        return code == kIntegerEdit ? "an integer box takes no empty entry" : std::string();
+    XLOPER typed{};
+    RecordTexts texts;
+    std::optional<double> number;
+    if (texts.Text(text, typed))
+        number = CoerceToNumber(typed);
+    if (!number || !std::isfinite(*number))
+        return code == kIntegerEdit ? "it is no integer" : "it is no number";
+    if (code == kIntegerEdit && *number != std::floor(*number))
+        return "it is no integer";
+    if (code == kIntegerEdit && (*number < -32768.0 || *number > 32767.0))
+        return "it is outside -32768..32767";
+    return {};
+}
+
+// The label of an edit box: its own text, else the static text before it,
+// without the "&" of its access key.
+std::string EditBoxLabel(const host::DialogBox& box, std::size_t index)
+{
+    if (!box.items[index].text.empty())
+        return ShownName(box.items[index].text);
+    for (std::size_t i = index; i-- > 0;) {
+        if (box.items[i].code == kStaticText)
+            return ShownName(box.items[i].text);
+        if (IsEditBox(box.items[i].code))
+            break;
+    }
+    return {};
 }
 
 // An edit box's entry as the dialog box gives it back: a reference edit
@@ -303,16 +345,13 @@ int Callbacks::Selection(Host& host, XLOPER* result, int count)
     }
     if (result == nullptr)
         return xlretSuccess;
-    const std::vector<Area>& areas = host.workbook.Selection();
-    if (areas.size() == 1)
-        *result = SheetReference(areas[0]);
-    else
-        host.FillReference(document->sheetId, areas, *result);
+    host.FillReference(document->sheetId, host.workbook.Selection(), *result);
     return xlretSuccess;
 }
 
-// xlfReftext(reference, a1): the reference as text with its document's
-// prefix, in A1 style when a1 is TRUE, else R1C1.
+// xlfReftext(reference, a1): the reference as text, in A1 style when a1 is
+// TRUE, else R1C1; an external reference (xltypeRef) with its document's
+// prefix, an internal one (xltypeSRef) without.
 int Callbacks::Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments)
 {
     if (count < 1 || count > 2)
@@ -326,7 +365,8 @@ int Callbacks::Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments
         SetError(result, xlerrValue);
         return xlretSuccess;
     }
-    std::string text = ReferenceText(sheet->areas, *a1, sheet->document->name);
+    bool external = BaseType(*arguments[0]) == xltypeRef;
+    std::string text = ReferenceText(sheet->areas, *a1, external ? sheet->document->name : std::string());
     if (text.size() > 255) {
         SetError(result, xlerrValue);
         return xlretSuccess;
@@ -455,6 +495,7 @@ int Callbacks::Set(Host& host, XLOPER* result, int count, XLOPER** arguments, st
                 why = "an array without cells";
                 return xlretInvXloper;
             }
+            array.reserve(arrayRows * arrayColumns);
             for (std::size_t i = 0; i < arrayRows * arrayColumns; ++i) {
                 std::optional<Value> cell = CellValue(value.val.array.lparray[i]);
                 if (!cell) {
@@ -485,15 +526,16 @@ int Callbacks::Set(Host& host, XLOPER* result, int count, XLOPER** arguments, st
     if (clear) {
         document.Clear(area);
     } else {
+        const Value missing = Value::Error(xlerrNA);
         for (std::size_t row = 0; row < area.Rows(); ++row) {
             for (std::size_t column = 0; column < area.Columns(); ++column) {
-                Value cell = single;
+                const Value* cell = &single;
                 if (!array.empty()) {
                     std::size_t r = arrayRows == 1 ? 0 : row;
                     std::size_t c = arrayColumns == 1 ? 0 : column;
-                    cell = r < arrayRows && c < arrayColumns ? array[r * arrayColumns + c] : Value::Error(xlerrNA);
+                    cell = r < arrayRows && c < arrayColumns ? &array[r * arrayColumns + c] : &missing;
                 }
-                document.SetCell(area.firstRow + row, area.firstColumn + column, std::move(cell));
+                document.SetCell(area.firstRow + row, area.firstColumn + column, *cell);
             }
         }
     }
@@ -501,6 +543,15 @@ int Callbacks::Set(Host& host, XLOPER* result, int count, XLOPER** arguments, st
     if (host.onSet)
         host.onSet(ReferenceText({area}, true, document.name));
     return xlretSuccess;
+}
+
+int Callbacks::RefuseAction(Host& host, const host::DialogBox& box, const std::string& reason, std::string& why)
+{
+    why = reason;
+    std::string line = "dialog box \"" + box.title + "\": " + why;
+    host.dialogRefusals.push_back(line);
+    host.Diagnose(line);
+    return xlretFailed;
 }
 
 // xlfDialogBox(definition): shows the box and takes the next scripted
@@ -542,11 +593,8 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
         else if (!IsEditBox(box->items[row - 1].code))
             refusal = "the dialog action types into row " + std::to_string(row) + ", item " +
                       std::to_string(box->items[row - 1].code) + ", which is not an edit box";
-        if (!refusal.empty()) {
-            why = refusal;
-            host.Diagnose("dialog box \"" + box->title + "\": " + why);
-            return xlretFailed;
-        }
+        if (!refusal.empty())
+            return RefuseAction(host, *box, refusal, why);
     }
     std::size_t okRow = 0;
     for (std::size_t row = 1; row < rows && okRow == 0; ++row) {
@@ -557,11 +605,8 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
         if (box->items[row - 1].code == kOkButton)
             okRow = row;
     }
-    if (okRow == 0) {
-        why = "the dialog action closes with OK a box that has no OK button";
-        host.Diagnose("dialog box \"" + box->title + "\": " + why);
-        return xlretFailed;
-    }
+    if (okRow == 0)
+        return RefuseAction(host, *box, "the dialog action closes with OK a box that has no OK button", why);
 
     // The answer: the definition's cells with the entries in column 6,
     // copied into host memory with every string.
@@ -582,6 +627,16 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
         if (typed == nullptr && (BaseType(entry) != xltypeStr || (code != kReferenceEdit && code != kIntegerEdit)))
             continue;
         const std::string& text = typed != nullptr ? *typed : box->items[row - 1].initial;
+        if (!action.unchecked) {
+            std::string refusal = EntryRefusal(code, text);
+            if (!refusal.empty()) {
+                std::string label = EditBoxLabel(*box, row - 1);
+                return RefuseAction(host, *box,
+                                    "row " + std::to_string(row) + (label.empty() ? "" : " (" + label + ")") +
+                                        " refuses \"" + text + "\": " + refusal,
+                                    why);
+            }
+        }
         if (!EntryRecord(code, text, texts, entry)) {
             why = "the entry of row " + std::to_string(row) + " is longer than 255 characters";
             host.Diagnose("dialog box \"" + box->title + "\": " + why);

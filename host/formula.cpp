@@ -2,12 +2,15 @@
 // `x` and each parameter pk it names bound by pointer to slots of its own
 // record, so that an evaluation writes the slots and runs muparser's
 // bytecode, parsing nothing.  Names are case-sensitive: `i`, `x`, `p1`, ...
-// besides muparser's own functions and constants (exp, sin, _pi, ...).
+// besides muparser's own functions and constants (exp, sin, ...).  The
+// constants `_pi`, `pi` and `_e` are the doubles nearest to pi and e: some
+// builds of muparser define `_pi` with 13 digits only (sin(_pi) 7.9e-13).
 #include "macros.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #if defined(ZANTIQ_HOST_MUPARSER)
@@ -85,6 +88,9 @@ std::shared_ptr<CompiledFormula> CompileFormula(std::string_view macroName, std:
     auto compiled = std::make_shared<CompiledFormula>(HighestParameter(formula));
     mu::Parser& parser = compiled->parser;
     try {
+        parser.DefineConst("_pi", std::numbers::pi);
+        parser.DefineConst("pi", std::numbers::pi);
+        parser.DefineConst("_e", std::numbers::e);
         parser.DefineVar("i", &compiled->index);
         parser.DefineVar("x", &compiled->x);
         std::vector<double>& parameters = compiled->Parameters();

@@ -152,7 +152,11 @@ void* Host::Procedure(std::string_view name) const
 
 Host::EntryScope::~EntryScope()
 {
-    if (!host_.contexts_.empty() || !host_.unloadDue_)
+    if (!host_.contexts_.empty())
+        return;
+    // The host clears the break key when a command or a recalculation ends.
+    host_.breakPending_ = false;
+    if (!host_.unloadDue_)
         return;
     host_.unloadDue_ = false;
     if (!host_.module_ || host_.ModuleInUse())

@@ -62,10 +62,15 @@ struct HiddenName {
 
 // What the user does in a dialog box: OK with the entries typed into some
 // item rows (row numbers of the definition, from 0; the other rows keep
-// their initial values), or Cancel.
+// their initial values), or Cancel.  On OK the integer and number edit
+// boxes check their entries as the real host's do, which keep OK from
+// closing the box; an entry they refuse makes the host refuse the action.
+// `unchecked` skips those checks and hands every entry back as typed, so
+// that a command's own checks of its entries can be reached.
 struct DialogAction {
     bool ok = true;
     std::vector<std::pair<int, std::string>> entries;
+    bool unchecked = false;
 };
 
 // Where the host is when the add-in calls back.  Hooks and commands may call
@@ -207,7 +212,8 @@ public:
 
     // The user's break key: the checks of xlAbort are counted from 1 over
     // the session, and before each check whose number is here the user has
-    // pressed it.  A check with FALSE answers a pending break and clears it.
+    // pressed it.  A check with FALSE answers a pending break and clears it;
+    // the end of the outermost call (a command, a recalculation) clears it.
     std::set<long> breakAtChecks;
     // A break key outside the script, such as a signal handler's flag: when
     // set at a check, the user has pressed it; the check clears the flag.
@@ -230,6 +236,10 @@ public:
     std::deque<DialogAction> dialogActions;
     // Called with each dialog box as it is shown, drawn from its definition.
     std::function<void(const std::string& drawing)> onDialog;
+    // Why each dialog action was refused (an entry an edit box refuses, a
+    // typing into a row that is no edit box, OK where there is none),
+    // oldest first: "dialog box "TITLE": ...".
+    std::vector<std::string> dialogRefusals;
     // Called after xlSet has written cells, with the text of the area
     // written, such as "DATA.CSV!$D$1:$E$3".
     std::function<void(const std::string& where)> onSet;
@@ -246,8 +256,9 @@ public:
     CallContext CurrentContext() const { return contexts_.empty() ? CallContext::None : contexts_.back(); }
     const std::vector<CallContext>& Contexts() const { return contexts_; }
 
-    // Whether callbacks are logged in Calls() (off for long benchmark runs).
-    bool recordCalls = true;
+    // Whether callbacks are logged in Calls(): tests and `zantiq --trace`
+    // turn it on.  Off, nothing is kept (a fit makes millions of callbacks).
+    bool recordCalls = false;
     const std::vector<CallRecord>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 

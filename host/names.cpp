@@ -99,8 +99,9 @@ Macro& Document::AddFunctionMacro(std::string_view name, MacroFunction function)
     return PlaceMacro(name, std::move(macro));
 }
 
-// Puts a macro in its cell: the cell of the macro it replaces, else the next
-// free row of column A.
+// Puts a macro in its cell: the cell of the macro of that name, else the
+// first empty cell of column A from the row after the last macro's (the rows
+// of macros grow, so no cell of an earlier name is taken).
 Macro& Document::PlaceMacro(std::string_view name, Macro macro)
 {
     if (!isMacroSheet)
@@ -111,15 +112,29 @@ Macro& Document::PlaceMacro(std::string_view name, Macro macro)
             throw std::invalid_argument(std::string(name) + " is a defined name of " + this->name);
     }
     macro.name = std::string(name);
-    if (Macro* old = FindMacro(name)) {
-        macro.row = old->row;
-        *old = std::move(macro);
-        return *old;
+    for (std::size_t index = 0; index < macros_.size(); ++index) {
+        Macro& old = macros_[index];
+        if (!SameTextIgnoringCase(old.name, name))
+            continue;
+        macro.row = old.row;
+        PutMacro(old.row, index);  // back in its cell, also when it was written over
+        old = std::move(macro);
+        return old;
     }
-    if (macros_.size() >= kSheetRows)
-        throw std::invalid_argument(this->name + " has a macro in every row");
-    macro.row = static_cast<std::uint16_t>(macros_.size());
-    return macros_.emplace_back(std::move(macro));
+    std::size_t row = macros_.empty() ? 0 : std::size_t(macros_.back().row) + 1;
+    while (row < kSheetRows && !CellEmpty(row, 0))
+        ++row;
+    if (row >= kSheetRows)
+        throw std::invalid_argument(this->name + " has no empty cell left in column A after its last macro");
+    macro.row = static_cast<std::uint16_t>(row);
+    Macro& placed = macros_.emplace_back(std::move(macro));
+    try {
+        PutMacro(row, macros_.size() - 1);
+    } catch (...) {
+        macros_.pop_back();
+        throw;
+    }
+    return placed;
 }
 
 Macro* Document::FindMacro(std::string_view name)
@@ -129,13 +144,6 @@ Macro* Document::FindMacro(std::string_view name)
             return &macro;
     }
     return nullptr;
-}
-
-Macro* Document::MacroAt(std::size_t row, std::size_t column)
-{
-    if (column != 0 || row >= macros_.size())
-        return nullptr;
-    return &macros_[row];
 }
 
 Document& Workbook::OpenMacroSheet(std::string_view name)

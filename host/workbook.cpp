@@ -1,4 +1,4 @@
-// The stand-in host's workbook: sparse cells of each document, the open
+// The stand-in host's workbook: the cells of each document, the open
 // documents with their sheet identifiers, the active one and its
 // selection, and the texts of references in A1 and R1C1 style.
 //
@@ -14,6 +14,7 @@
 #include "module.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <stdexcept>
 #include <utility>
@@ -21,13 +22,6 @@
 namespace zantiq::host {
 
 namespace {
-
-const Value EmptyCell;
-
-std::uint32_t CellKey(std::size_t row, std::size_t column)
-{
-    return static_cast<std::uint32_t>(row * kSheetColumns + column);
-}
 
 Area CellArea(std::size_t row, std::size_t column)
 {
@@ -156,14 +150,147 @@ Area Normalised(Area area)
     return area;
 }
 
+// ==== The cell store ======================================================
+
+// Each column is a list of chunks of 1024 rows, a chunk taken when one of its
+// cells is first set and given back when its last one is cleared.  A stored
+// cell is 16 bytes: a number, or the index of a text (in `texts`, whose free
+// slots are used again), a boolean, an error code or a macro (in the
+// document's list of macros).
+struct Document::CellStore {
+    enum Kind : std::uint8_t { kEmpty, kNumber, kText, kBoolean, kError, kMacro };
+    struct Stored {
+        double number;
+        std::uint32_t index;
+        std::uint8_t kind;
+    };
+    static_assert(sizeof(Stored) == 16);
+    static constexpr std::size_t kChunkRows = 1024;
+    static constexpr std::size_t kChunks = kSheetRows / kChunkRows;
+    struct Chunk {
+        std::array<Stored, kChunkRows> cells{};  // all kEmpty
+        std::size_t used = 0;
+    };
+
+    std::array<std::vector<std::unique_ptr<Chunk>>, kSheetColumns> columns;
+    std::size_t chunks = 0;
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> freeTexts;
+
+    const Stored* Find(std::size_t row, std::size_t column) const
+    {
+        const auto& list = columns[column];
+        std::size_t k = row / kChunkRows;
+        if (k >= list.size() || !list[k])
+            return nullptr;
+        return &list[k]->cells[row % kChunkRows];
+    }
+
+    // The cell, its chunk taken when it has none yet.
+    Stored& Slot(std::size_t row, std::size_t column)
+    {
+        auto& list = columns[column];
+        std::size_t k = row / kChunkRows;
+        if (list.empty())
+            list.resize(kChunks);
+        if (!list[k]) {
+            list[k] = std::make_unique<Chunk>();
+            ++chunks;
+        }
+        Chunk& chunk = *list[k];
+        Stored& cell = chunk.cells[row % kChunkRows];
+        if (cell.kind == kEmpty)
+            ++chunk.used;
+        return cell;
+    }
+
+    // Gives back what a cell held (its text's slot).
+    void Release(Stored& cell)
+    {
+        if (cell.kind == kText) {
+            std::string().swap(texts[cell.index]);
+            freeTexts.push_back(cell.index);
+        }
+        cell = Stored{};
+    }
+
+    void Erase(std::size_t row, std::size_t column)
+    {
+        auto& list = columns[column];
+        std::size_t k = row / kChunkRows;
+        if (k >= list.size() || !list[k])
+            return;
+        Chunk& chunk = *list[k];
+        Stored& cell = chunk.cells[row % kChunkRows];
+        if (cell.kind == kEmpty)
+            return;
+        Release(cell);
+        if (--chunk.used == 0) {
+            list[k].reset();
+            --chunks;
+        }
+    }
+
+    std::uint32_t KeepText(std::string text)
+    {
+        if (!freeTexts.empty()) {
+            std::uint32_t index = freeTexts.back();
+            texts[index] = std::move(text);
+            freeTexts.pop_back();
+            return index;
+        }
+        texts.push_back(std::move(text));
+        return static_cast<std::uint32_t>(texts.size() - 1);
+    }
+
+    void Put(std::size_t row, std::size_t column, Value value)
+    {
+        // The text is kept before the cell changes, so that a failure leaves it.
+        std::uint32_t text = value.kind == Value::Kind::Text ? KeepText(std::move(value.text)) : 0;
+        Stored& cell = Slot(row, column);
+        Release(cell);
+        switch (value.kind) {
+        case Value::Kind::Number: cell = Stored{value.number, 0, kNumber}; break;
+        case Value::Kind::Text: cell = Stored{0.0, text, kText}; break;
+        case Value::Kind::Boolean: cell = Stored{0.0, value.boolean ? 1u : 0u, kBoolean}; break;
+        case Value::Kind::Error: cell = Stored{0.0, value.error, kError}; break;
+        default: break;
+        }
+    }
+
+    void PutMacro(std::size_t row, std::size_t column, std::size_t macro)
+    {
+        Stored& cell = Slot(row, column);
+        Release(cell);
+        cell = Stored{0.0, static_cast<std::uint32_t>(macro), kMacro};
+    }
+};
+
+Document::Document() : cells_(std::make_unique<CellStore>()) {}
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
 // ==== Document ===========================================================
 
-const Value& Document::Cell(std::size_t row, std::size_t column) const
+Value Document::Cell(std::size_t row, std::size_t column) const
 {
     if (row >= kSheetRows || column >= kSheetColumns)
-        return EmptyCell;
-    auto found = cells_.find(CellKey(row, column));
-    return found != cells_.end() ? found->second : EmptyCell;
+        return Value{};
+    const CellStore::Stored* cell = cells_->Find(row, column);
+    if (cell == nullptr)
+        return Value{};
+    switch (cell->kind) {
+    case CellStore::kNumber: return Value::Number(cell->number);
+    case CellStore::kText: return Value::Text(cells_->texts[cell->index]);
+    case CellStore::kBoolean: return Value::Boolean(cell->index != 0);
+    case CellStore::kError: return Value::Error(static_cast<std::uint16_t>(cell->index));
+    case CellStore::kMacro: {
+        const Macro& macro = macros_[cell->index];
+        return Value::Text("=" + (macro.formula.empty() ? macro.name + "()" : macro.formula));
+    }
+    default: return Value{};
+    }
 }
 
 void Document::SetCell(std::size_t row, std::size_t column, Value value)
@@ -174,24 +301,56 @@ void Document::SetCell(std::size_t row, std::size_t column, Value value)
     if (value.kind == Value::Kind::Array)
         throw std::invalid_argument("a cell holds one value, not an array");
     if (value.kind == Value::Kind::Empty)
-        cells_.erase(CellKey(row, column));
+        cells_->Erase(row, column);
     else
-        cells_.insert_or_assign(CellKey(row, column), std::move(value));
+        cells_->Put(row, column, std::move(value));
 }
 
 void Document::Clear(const Area& area)
 {
     Area clear = Normalised(area);
-    for (auto cell = cells_.lower_bound(CellKey(clear.firstRow, 0)); cell != cells_.end();) {
-        std::size_t row = cell->first / kSheetColumns;
-        std::size_t column = cell->first % kSheetColumns;
-        if (row > clear.lastRow)
-            break;
-        if (column >= clear.firstColumn && column <= clear.lastColumn)
-            cell = cells_.erase(cell);
-        else
-            ++cell;
+    constexpr std::size_t rows = CellStore::kChunkRows;
+    for (std::size_t column = clear.firstColumn; column <= clear.lastColumn; ++column) {
+        const auto& list = cells_->columns[column];
+        for (std::size_t k = clear.firstRow / rows; k < list.size() && k <= clear.lastRow / rows; ++k) {
+            std::size_t first = std::max<std::size_t>(clear.firstRow, k * rows);
+            std::size_t last = std::min<std::size_t>(clear.lastRow, k * rows + rows - 1);
+            for (std::size_t row = first; row <= last && list[k]; ++row)
+                cells_->Erase(row, column);
+        }
     }
+}
+
+std::size_t Document::StorageBytes() const
+{
+    std::size_t bytes = sizeof(CellStore) + cells_->chunks * sizeof(CellStore::Chunk);
+    for (const auto& list : cells_->columns)
+        bytes += list.capacity() * sizeof(list[0]);
+    bytes += cells_->texts.capacity() * sizeof(std::string) + cells_->freeTexts.capacity() * sizeof(std::uint32_t);
+    for (const std::string& text : cells_->texts)
+        bytes += text.capacity() > 15 ? text.capacity() + 1 : 0;
+    return bytes;
+}
+
+bool Document::CellEmpty(std::size_t row, std::size_t column) const
+{
+    const CellStore::Stored* cell = cells_->Find(row, column);
+    return cell == nullptr || cell->kind == CellStore::kEmpty;
+}
+
+void Document::PutMacro(std::size_t row, std::size_t index)
+{
+    cells_->PutMacro(row, 0, index);
+}
+
+Macro* Document::MacroAt(std::size_t row, std::size_t column)
+{
+    if (row >= kSheetRows || column >= kSheetColumns)
+        return nullptr;
+    const CellStore::Stored* cell = cells_->Find(row, column);
+    if (cell == nullptr || cell->kind != CellStore::kMacro)
+        return nullptr;
+    return &macros_[cell->index];
 }
 
 Value Document::Range(const Area& area) const
@@ -208,16 +367,31 @@ Value Document::Range(const Area& area) const
 
 std::optional<Area> Document::UsedArea() const
 {
-    if (cells_.empty())
+    if (cells_->chunks == 0)
         return std::nullopt;
-    // Keys run row by row, so the first and last give the rows.
-    Area used = CellArea(cells_.begin()->first / kSheetColumns, kSheetColumns - 1);
-    used.lastRow = static_cast<std::uint16_t>(cells_.rbegin()->first / kSheetColumns);
+    // Every chunk kept holds a cell; only the first and last chunks of each
+    // column are looked into.
+    constexpr std::size_t rows = CellStore::kChunkRows;
+    Area used = CellArea(kSheetRows - 1, kSheetColumns - 1);
+    used.lastRow = 0;
     used.lastColumn = 0;
-    for (const auto& cell : cells_) {
-        auto column = static_cast<std::uint8_t>(cell.first % kSheetColumns);
-        used.firstColumn = std::min(used.firstColumn, column);
-        used.lastColumn = std::max(used.lastColumn, column);
+    for (std::size_t column = 0; column < kSheetColumns; ++column) {
+        const auto& list = cells_->columns[column];
+        auto first = std::find_if(list.begin(), list.end(), [](const auto& chunk) { return chunk != nullptr; });
+        if (first == list.end())
+            continue;
+        auto last = std::find_if(list.rbegin(), list.rend(), [](const auto& chunk) { return chunk != nullptr; });
+        std::size_t k = static_cast<std::size_t>(first - list.begin());
+        std::size_t j = static_cast<std::size_t>(list.rend() - last) - 1;
+        std::size_t top = k * rows, bottom = j * rows + rows - 1;
+        while (cells_->Find(top, column)->kind == CellStore::kEmpty)
+            ++top;
+        while (cells_->Find(bottom, column)->kind == CellStore::kEmpty)
+            --bottom;
+        used.firstRow = std::min(used.firstRow, static_cast<std::uint16_t>(top));
+        used.lastRow = std::max(used.lastRow, static_cast<std::uint16_t>(bottom));
+        used.firstColumn = std::min(used.firstColumn, static_cast<std::uint8_t>(column));
+        used.lastColumn = static_cast<std::uint8_t>(column);
     }
     return used;
 }

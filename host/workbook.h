@@ -48,14 +48,32 @@ struct Reference {
 
 // One document: a worksheet with a name such as "DATA.CSV" and its own
 // sheet identifier.  Cells hold numbers, texts, booleans or errors; a cell
-// never set holds nothing (Value::Kind::Empty).
+// never set holds nothing (Value::Kind::Empty).  A cell of a macro sheet
+// may hold a function macro, which it reads as a text: "=" and its formula
+// ("=NAME()" for a C++ macro); writing over the cell replaces the macro like
+// any other content.
+//
+// The cells are kept by column in chunks of 1024 rows, each chunk taken
+// when a cell of it is first set and given back when its last one is
+// cleared: 16 bytes a cell, texts apart, so that a sheet full of numbers
+// takes about 270 MB.
 struct Document {
+    Document();
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
     std::string name;
     std::uint32_t sheetId = 0;
     bool isProtected = false;
+    // The password the protection was set with (case-sensitive); empty for
+    // none.  Only the right one lifts it.
+    std::string password;
 
     // A cell outside the sheet reads as empty.
-    const Value& Cell(std::size_t row, std::size_t column) const;
+    Value Cell(std::size_t row, std::size_t column) const;
     // Setting an Empty value clears the cell.  A cell outside the sheet
     // (std::out_of_range) or an array value (std::invalid_argument) is
     // refused, and nothing changes.
@@ -68,6 +86,8 @@ struct Document {
     // The smallest area holding every cell that is not empty; nothing for
     // an empty sheet.
     std::optional<Area> UsedArea() const;
+    // The bytes the cells take: their chunks and texts.
+    std::size_t StorageBytes() const;
 
     // Defined names (names.cpp), ignoring case.  A name starts with a letter,
     // "_" or "\", goes on with letters, digits, "_", "." or "\", is at
@@ -82,13 +102,17 @@ struct Document {
     // R1C1 style); nothing when neither is defined.
     std::optional<std::string> Definition(std::string_view name) const;
 
-    // A macro sheet holds function macros, one per cell of column A in the
-    // order they were added.  Adding a macro of a name this sheet has
-    // already replaces it in its cell (a bad formula leaves the old one);
-    // the name rules are those of defined names.  A sheet that is no macro
-    // sheet, a bad name, a taken name or a bad formula (the message names
-    // the position): std::invalid_argument (std::runtime_error when the host
-    // was built without muparser), nothing changes.
+    // A macro sheet holds function macros in cells of column A, each new
+    // one in the first empty cell from the row after the last macro's.
+    // Adding a macro of a name this sheet has already replaces it in its
+    // cell (a bad formula leaves the old one), also when the cell was
+    // written over since; the name rules are those of defined names.  A
+    // sheet that is no macro sheet, a bad name, a taken name, a column A
+    // with no cell left or a bad formula (the message names the position):
+    // std::invalid_argument (std::runtime_error when the host was built
+    // without muparser), nothing changes.  A macro's name keeps its cell
+    // when the macro is written over (Definition, FindMacro), but the cell
+    // holds no macro then (MacroAt).
     bool isMacroSheet = false;
     Macro& AddFormulaMacro(std::string_view name, std::string_view formula);
     Macro& AddFunctionMacro(std::string_view name, MacroFunction function);
@@ -98,11 +122,16 @@ struct Document {
     const std::deque<Macro>& Macros() const { return macros_; }
 
 private:
-    Macro& PlaceMacro(std::string_view name, Macro macro);
+    struct CellStore;
 
-    std::map<std::uint32_t, Value> cells_;  // row * 256 + column
+    Macro& PlaceMacro(std::string_view name, Macro macro);
+    bool CellEmpty(std::size_t row, std::size_t column) const;
+    // Puts macro `index` of the list into cell (row, 0).
+    void PutMacro(std::size_t row, std::size_t index);
+
+    std::unique_ptr<CellStore> cells_;
     std::vector<DefinedName> names_;
-    std::deque<Macro> macros_;  // macro k in row k; a deque keeps references valid
+    std::deque<Macro> macros_;  // each with its cell's row; a deque keeps references valid
 };
 
 // The most characters a document's name has: the host hands it over in a

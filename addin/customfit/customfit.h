@@ -59,7 +59,7 @@ extern XLOPER ModelMacroRef;
 // Resolves the name "!CustomFitMacro" of the active document into
 // ModelMacroRef.  The document's protection is never lifted: a protected
 // document, whose names the host does not give, is refused with message
-// 42 naming it.  False after that, or message 18 (no such name), 19 (its
+// 38 naming it.  False after that, or message 18 (no such name), 19 (its
 // length cannot be taken) or 20 (its text is no reference); ModelMacroRef
 // may then hold what the host filled.
 bool FindModelMacro();

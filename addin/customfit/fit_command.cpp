@@ -34,8 +34,8 @@ unsigned ResultColumns(const FP& parameters)
 // The model macro is an input of the fit too: its reference is found as
 // the fit finds it and kept among the inputs, and an output whose result
 // area (`rows` x `columns`) would cover its cell is refused with message
-// 41 before the fit runs.  False also after the look-up's own message (18
-// to 20, or 42 for a protected document).
+// 37 before the fit runs.  False also after the look-up's own message (18
+// to 20, or 38 for a protected document).
 bool CheckModelCell(InputRanges& inputs, unsigned rows, unsigned columns)
 {
     bool clear = customfit::FindModelMacro();

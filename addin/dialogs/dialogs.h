@@ -155,7 +155,7 @@ bool FitOutputToResult(XLOPER& output, WORD rows, WORD columns);
 // Reads the output entry of item `outputRow` into OutputReference and
 // checks it before anything is computed, so that a command refuses a bad
 // output before its work, not after.  False after message 4 when the entry
-// is not one area, message 40 when its document is protected (the host
+// is not one area, message 36 when its document is protected (the host
 // would write nothing there), message 5 when the area of `rows` x
 // `columns` from its top-left cell shares a cell with an input range.  A
 // command that cannot know its result's size passes 1 x 1: every result
@@ -163,7 +163,7 @@ bool FitOutputToResult(XLOPER& output, WORD rows, WORD columns);
 bool CheckOutputEntry(const XLOPER& answer, WORD outputRow, const InputRanges& inputs, unsigned rows = 1,
                       unsigned columns = 1);
 
-// True after message 40 when the host says that the document of `output`
+// True after message 36 when the host says that the document of `output`
 // (an xltypeRef) is protected.  A document the host does not name, or
 // whose protection it does not tell, counts as unprotected: the write's
 // own answer then tells.

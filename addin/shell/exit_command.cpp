@@ -60,7 +60,7 @@ bool ReleaseRow(unsigned row, XLOPER* path)
 using namespace zantiq;
 
 // 0 when the user declines (nothing changes) or the add-in's file cannot be
-// named (message 44, nothing changes); 0 after message 45 naming the first
+// named (message 40, nothing changes); 0 after message 41 naming the first
 // entry whose registration may stay in use (the others released, names and
 // menu removed); else 1.
 ZANTIQ_EXPORT short FEXIT()

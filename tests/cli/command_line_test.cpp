@@ -63,6 +63,8 @@ TEST(CommandLine, OptionMistakesAreNamed)
         {{"--xll", ""}, "--xll needs a PATH"},
         {{"--xll", "a", "--xll", "b"}, "--xll is given twice"},
         {{"--strict", "--xll", "a", "--strict"}, "--strict is given twice"},
+        {{"--trace", "--trace", "registrations"}, "--trace is given twice"},
+        {{"run", "a.zq", "--trace"}, "options go before the command: --trace"},
         {{"call", "--strict", "F"}, "options go before the command: --strict"},
         {{"call", "F", "1", "--strict"}, "options go before the command: --strict"},
         {{"demo", "--xll"}, "options go before the command: --xll"},
@@ -122,6 +124,20 @@ TEST(Cli, StrictGoesBeforeTheCommandBesideXll)
     CommandRun tour = Zantiq("--strict demo");
     EXPECT_EQ(tour.code, 0) << tour.err;
     EXPECT_NE(tour.out.find("=MODensity(butadiene_orbitals.csv, 2,2,0,0)"), std::string::npos);
+}
+
+// The host keeps its callback log only for --trace, which prints it; the
+// answer is the same either way.
+TEST(Cli, TracePrintsEveryCallbackAndChangesNoAnswer)
+{
+    CommandRun plain = Zantiq("call Diagonalize 5");
+    CommandRun traced = Zantiq("--trace call Diagonalize 5");
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(traced.code, 0) << traced.err;
+    EXPECT_EQ(traced.out, plain.out);
+    EXPECT_EQ(plain.err.find("trace:"), std::string::npos) << "no log without --trace";
+    EXPECT_TRUE(traced.err.starts_with("trace: xlGetName (16393) 0 arguments, a hook: code 0\n")) << traced.err;
+    EXPECT_NE(traced.err.find("trace: xlfRegister (149) "), std::string::npos) << traced.err;
 }
 
 // The file of the shared library that holds `symbol`.

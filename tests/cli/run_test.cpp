@@ -181,6 +181,12 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         {"new A\nnew a\n", ":2: a is open already\n", "Opened a new document A, $A$1 selected.\n"},
         {"new A\nprotect\nset A1 1\n", ":3: A is protected (\"unprotect\" first)\n",
          "Opened a new document A, $A$1 selected.\nA is protected.\n"},
+        {"new A\nprotect with password Pw\nunprotect with password pw\n",
+         ":3: A is protected with a password, and \"unprotect with password TEXT\" gives another\n",
+         "Opened a new document A, $A$1 selected.\nA is protected with a password.\n"},
+        {"new A\nprotect with password Pw\nunprotect\n",
+         ":3: A is protected with a password, and \"unprotect with password TEXT\" gives none\n",
+         "Opened a new document A, $A$1 selected.\nA is protected with a password.\n"},
         {"new A\nexpect B!A1 1\n", ":2: no document B is open\n", "Opened a new document A, $A$1 selected.\n"},
         {"new A\nsave A a.csv\n", ":2: A is empty: there is nothing to save\n",
          "Opened a new document A, $A$1 selected.\n"},
@@ -201,8 +207,8 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
          ":2: Diagonalize is a worksheet function, not a command (\"call Diagonalize ARG...\" calls it)\n", ""},
         // The host refuses to type where a box has no edit box.
         {"open\nnew M\nset A1 1,2;2,1\nselect A1:B2\ndialog ok 3=D1\nrun fDiagonalize\nsay not reached\n",
-         ":6: the host refused the dialog box: the dialog action types into row 3, item 5, which is not an edit box "
-         "(the dialog action of line 5)\n",
+         ":6: the host refused the dialog box \"Diagonalize\": the dialog action types into row 3, item 5, which is "
+         "not an edit box (the dialog action of line 5)\n",
          "Opened a new document M, $A$1 selected.\nTyped into M!$A$1:$B$2.\nSelected M!$A$1:$B$2.\n"
          "Running fDiagonalize.\n@DRAWING@OK with row 3 = \"D1\".\n"
          "zantiq: dialog box \"Diagonalize\": the dialog action types into row 3, item 5, which is not an edit box\n"
@@ -287,6 +293,37 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         }
         EXPECT_EQ(run.out, out) << c.script;
     }
+}
+
+// Integer and number edit boxes check their entries before OK closes the
+// box, as the real host's do: an entry they refuse is a mistake of the
+// script, named with the box, the row, its label and what was typed.
+TEST_F(RunScript, EntriesAnIntegerBoxRefusesStopTheScript)
+{
+    const std::string start = "open\nnew D\nset A1 1;2;3;4;5;6;7;8;9\nselect A1:A9\n";
+    struct Case {
+        const char* entry;
+        const char* refusal;
+    } cases[] = {
+        {"5=1.5", "row 5 (SmoothNum) refuses \"1.5\": it is no integer"},
+        {"5=abc", "row 5 (SmoothNum) refuses \"abc\": it is no integer"},
+        {"5=", "row 5 (SmoothNum) refuses \"\": an integer box takes no empty entry"},
+        {"7=32768", "row 7 (DerivNum) refuses \"32768\": it is outside -32768..32767"},
+        {"7=-32769", "row 7 (DerivNum) refuses \"-32769\": it is outside -32768..32767"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Run(start + "dialog ok " + c.entry + " 9=C1\nrun fSmoothSG\nsay not reached\n");
+        EXPECT_EQ(run.code, 2) << c.entry;
+        EXPECT_EQ(run.err, path_ + ":6: the host refused the dialog box \"S-G Smoothing\": " + c.refusal +
+                               " (the dialog action of line 5)\n")
+            << c.entry;
+        EXPECT_EQ(run.out.find("not reached"), std::string::npos) << c.entry;
+        EXPECT_EQ(run.out.find("written:"), std::string::npos) << c.entry << ": nothing written";
+    }
+    // Whole numbers in any writing the box reads, at the ends of its range.
+    CommandRun run = Run(start + "dialog ok 5=2.0 7=0 9=C1\nrun fSmoothSG\n");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("written: D!$C$1"), std::string::npos) << run.out;
 }
 
 TEST_F(RunScript, TheCustomFitShowsItsQuestionsAndItsStatusBar)

@@ -55,7 +55,7 @@ TEST_F(CommandFailuresTest, EachBadEntryGivesItsMessageAndWritesNothing)
     const std::string used = Used();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(Confirm(c.command, c.entries)) << "nothing written: the command failed";
+        EXPECT_FALSE(Confirm(c.command, c.entries, true)) << "nothing written: the command failed";
         ExpectOneMessage(c.message);
         EXPECT_EQ(Used(), used) << "nothing written";
         EXPECT_EQ(host.OutstandingValues(), 0u);

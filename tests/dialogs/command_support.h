@@ -67,9 +67,11 @@ protected:
 
     // Runs `command` with the user confirming its box after typing
     // `entries`; returns its flag.  The box must have been shown.
-    bool Confirm(const char* command, Entries entries = {})
+    // `unchecked` hands the entries to the command as typed, past the
+    // checks of the host's integer boxes, so that its own checks are reached.
+    bool Confirm(const char* command, Entries entries = {}, bool unchecked = false)
     {
-        host.dialogActions.push_back(host::DialogAction{true, std::move(entries)});
+        host.dialogActions.push_back(host::DialogAction{true, std::move(entries), unchecked});
         const host::Value flag = host.RunCommand(command);
         EXPECT_TRUE(host.dialogActions.empty()) << command << " showed no dialog box";
         host.dialogActions.clear();

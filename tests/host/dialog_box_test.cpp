@@ -150,10 +150,8 @@ TEST_F(DialogTest, EditBoxEntriesComeBackAsTheHostGivesThem)
         {4, "3", xltypeNum, nullptr, 3},
         {4, " 12 ", xltypeNum, nullptr, 12},
         {4, "-32768", xltypeNum, nullptr, -32768},
-        {4, "2.5", xltypeStr, "2.5", 0},
-        {4, "40000", xltypeStr, "40000", 0},
-        {4, "two", xltypeStr, "two", 0},
-        {4, "", xltypeNil, nullptr, 0},
+        {4, "32767", xltypeNum, nullptr, 32767},
+        {4, "2.0", xltypeNum, nullptr, 2},
         {5, "", xltypeStr, "", 0},
     };
     Definition box(FitBox);
@@ -179,6 +177,56 @@ TEST_F(DialogTest, EditBoxEntriesComeBackAsTheHostGivesThem)
     EXPECT_EQ(Entry(answer, 4).val.num, 7);
     EXPECT_EQ(Entry(answer, 2).xltype, xltypeNil);
     Free(answer);
+}
+
+// Integer and number edit boxes check their entries before OK closes the
+// box: one they refuse fails the call with the box, the row, its label, what
+// was typed and why.  An unchecked action hands the entries back as typed
+// (an empty integer box as Nil), so that a command's own checks are reached.
+TEST_F(DialogTest, IntegerAndNumberBoxesRefuseWhatTheRealHostsRefuse)
+{
+    std::vector<std::vector<std::string>> cells = FitBox;
+    cells[5][0] = "8";  // the note a number edit box
+    Definition box(cells);
+    struct Case {
+        int row;
+        const char* typed;
+        const char* refusal;  // null: taken
+        WORD uncheckedType;
+    } cases[] = {
+        {4, "2.5", "row 4 (Order) refuses \"2.5\": it is no integer", xltypeStr},
+        {4, "two", "row 4 (Order) refuses \"two\": it is no integer", xltypeStr},
+        {4, "", "row 4 (Order) refuses \"\": an integer box takes no empty entry", xltypeNil},
+        {4, "40000", "row 4 (Order) refuses \"40000\": it is outside -32768..32767", xltypeStr},
+        {4, "-32769", "row 4 (Order) refuses \"-32769\": it is outside -32768..32767", xltypeStr},
+        {5, "abc", "row 5 refuses \"abc\": it is no number", xltypeStr},
+        {5, "1.5", nullptr, xltypeStr},
+        {5, "", nullptr, xltypeStr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("row ") + std::to_string(c.row) + " typed \"" + c.typed + '"');
+        host.dialogRefusals.clear();
+        XLOPER answer;
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(Show(box, Ok({{c.row, c.typed}}), answer), xlretFailed);
+            EXPECT_EQ(host.dialogRefusals, std::vector<std::string>{std::string("dialog box \"Fit\": ") + c.refusal});
+            EXPECT_EQ(host.Calls().back().why, c.refusal);
+        } else {
+            ASSERT_EQ(Show(box, Ok({{c.row, c.typed}}), answer), xlretSuccess);
+            EXPECT_TRUE(host.dialogRefusals.empty());
+            Free(answer);
+        }
+        DialogAction unchecked = Ok({{c.row, c.typed}});
+        unchecked.unchecked = true;
+        ASSERT_EQ(Show(box, unchecked, answer), xlretSuccess);
+        const XLOPER& entry = Entry(answer, c.row);
+        EXPECT_EQ(entry.xltype, c.uncheckedType);
+        if (c.uncheckedType == xltypeStr) {
+            EXPECT_EQ(host::CountedText(entry.val.str), c.typed) << "as typed";
+        }
+        Free(answer);
+    }
+    EXPECT_EQ(host.OutstandingValues(), 0u);
 }
 
 // A script that types where the box has no edit box is a script error: the

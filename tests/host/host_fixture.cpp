@@ -282,6 +282,7 @@ std::pair<std::string, void*> Export(const char* name, Procedure procedure)
 void HostTest::SetUp()
 {
     Log = ModuleLog{};
+    host.recordCalls = true;  // the tests read the callbacks made
     host.LoadLinked(host::MakeLinkedModule(
         "/addins/TEST.XLL",
         {Export("SHAPE", &Shape), Export("WORDS", &Words), Export("FAILS", &Fails), Export("BROKEN", &Broken),

@@ -4,6 +4,7 @@
 #include "sheet_fixture.h"
 
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace zantiq::testing {
@@ -110,6 +111,24 @@ TEST_F(MacrosTest, FormulaMacrosAnswerTheirValue)
         models->AddFormulaMacro("Model", c.formula);
         EXPECT_NEAR(Evaluated("Model", {c.index, c.parameters, c.x}), c.expected, 1e-12 * (1 + std::fabs(c.expected)))
             << c.formula;
+    }
+}
+
+TEST_F(MacrosTest, ThePiAndEConstantsAreTheNearestDoubles)
+{
+    struct Case {
+        const char* formula;
+        double expected;
+    } cases[] = {
+        {"_pi", std::numbers::pi},
+        {"pi", std::numbers::pi},
+        {"_e", std::numbers::e},
+        {"sin(_pi)", std::sin(std::numbers::pi)},  // 1.2e-16, not a 13-digit pi's 7.9e-13
+        {"2*_pi*x/12", 2 * std::numbers::pi * 3 / 12},
+    };
+    for (const Case& c : cases) {
+        models->AddFormulaMacro("Model", c.formula);
+        EXPECT_EQ(Evaluated("Model", {0, {1}, 3}), c.expected) << c.formula;
     }
 }
 
@@ -271,6 +290,42 @@ TEST_F(MacrosTest, AMacroReplacedKeepsItsCellAndItsReference)
     EXPECT_EQ(Call(xlUDF, result, {&reference, &arguments.index, &arguments.row, &arguments.x}), xlretSuccess);
     EXPECT_EQ(result.val.num, -5);
     EXPECT_EQ(models->Macros().size(), 2u);
+    Free(reference);
+}
+
+// A macro lives in its cell: xlSet over the cell replaces it, as the real
+// host would, and xlUDF of its reference then fails as for a cell that holds
+// no macro.  The name still refers to the cell; a macro of that name goes
+// back into it.
+TEST_F(MacrosTest, WritingOverTheMacrosCellReplacesTheMacro)
+{
+    models->AddFormulaMacro("First", "1");
+    models->AddFormulaMacro("Model", "p1*2");
+    EXPECT_EQ(models->Cell(1, 0), Value::Text("=p1*2")) << "the cell reads as the macro's formula";
+    ModelArguments arguments(0, {5}, 0);
+    EXPECT_EQ(Evaluated("Model", arguments), 10);
+
+    RefRecord cell(models->sheetId, {{1, 1, 0, 0}});
+    XLOPER number = NumberValue(7), result;
+    ASSERT_EQ(Call(xlSet, result, {&cell.value, &number}), xlretSuccess);
+    EXPECT_EQ(models->Cell(1, 0), Value::Number(7));
+    EXPECT_EQ(models->MacroAt(1, 0), nullptr);
+    EXPECT_EQ(CallMacro("Model", result, arguments), xlretFailed) << "no macro in the cell";
+    EXPECT_EQ(LastUdfCall().why, "the reference addresses no macro");
+    EXPECT_EQ(Evaluated("First", arguments), 1) << "the other macro is untouched";
+
+    // Clearing the cell of the first does the same.
+    RefRecord first(models->sheetId, {{0, 0, 0, 0}});
+    ASSERT_EQ(Call(xlSet, result, {&first.value}), xlretSuccess);
+    EXPECT_EQ(CallMacro("First", result, arguments), xlretFailed);
+
+    // A new macro takes the next empty cell after the last macro's; one of
+    // an old name goes back into its cell.
+    EXPECT_EQ(models->AddFormulaMacro("Third", "3").row, 2);
+    EXPECT_EQ(models->AddFormulaMacro("Model", "p1*3").row, 1);
+    EXPECT_EQ(Evaluated("Model", arguments), 15);
+    XLOPER reference = Reference("MODELS.XLM!First");
+    EXPECT_EQ(AreasOf(reference), (std::vector<host::Area>{{0, 0, 0, 0}})) << "the name keeps its cell";
     Free(reference);
 }
 

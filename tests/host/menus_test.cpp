@@ -332,7 +332,7 @@ TEST_F(MenuTest, DeleteMenuRemovesItIgnoringCaseAndAccessKeys)
     zantiq.Number(1).Text("ZANTIQ");
     EXPECT_EQ(Answer(xlfDeleteMenu, zantiq), Value::Boolean(true));
     EXPECT_EQ(MenuNames(), kWorksheetMenus);
-    EXPECT_EQ(Answer(xlfDeleteMenu, zantiq), Value::Error(xlerrNA)) << "deleted already";
+    EXPECT_EQ(Answer(xlfDeleteMenu, zantiq), Value::Error(xlerrValue)) << "deleted already";
 
     // By position: the menus after it move one place to the left.
     Arguments first;
@@ -347,8 +347,8 @@ TEST_F(MenuTest, DeleteMenuRemovesItIgnoringCaseAndAccessKeys)
         Value expected;
     };
     Case cases[] = {
-        {"past the menus", std::move(Arguments().Number(1).Number(9)), Value::Error(xlerrNA)},
-        {"a submenu", std::move(Arguments().Number(1).Text("Edit").Text("Copy")), Value::Error(xlerrNA)},
+        {"past the menus", std::move(Arguments().Number(1).Number(9)), Value::Error(xlerrValue)},
+        {"a submenu", std::move(Arguments().Number(1).Text("Edit").Text("Copy")), Value::Error(xlerrValue)},
         {"no such bar", std::move(Arguments().Number(3).Text("Edit")), Value::Error(xlerrValue)},
         {"a boolean menu", std::move(Arguments().Number(1).Boolean(false)), Value::Error(xlerrValue)},
     };

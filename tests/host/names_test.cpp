@@ -211,14 +211,16 @@ TEST_F(NamesTest, EvaluateAnswersNumbersAndReferences)
         {"MODELS.XLM!Decay", 0, models->sheetId, {{1, 1, 0, 0}}, 0},
         {"=models.xlm!flat", 0, models->sheetId, {{0, 0, 0, 0}}, 0},
         {"DATA.CSV!$A$1:$B$3", 0, data->sheetId, {{0, 2, 0, 1}}, 0},
-        {"B2", 0, data->sheetId, {{1, 1, 1, 1}}, 0},        // the active document's
+        {"!B2", 0, data->sheetId, {{1, 1, 1, 1}}, 0},       // the active document's
         {"!C1,D4", 0, data->sheetId, {{0, 0, 2, 2}, {3, 3, 3, 3}}, 0},
+        {"B2", 0, 0, {}, xlerrName},  // no "!": a hidden name, never the active sheet's cell
+        {"$B$2", 0, 0, {}, xlerrValue},
         {"NOSUCH.CSV!A1", 0, 0, {}, xlerrRef},
         {"MODELS.XLM!Nothing", 0, 0, {}, xlerrValue},
         {"!Decay", 0, 0, {}, xlerrValue},  // DATA.CSV is active and has no such macro
-        {"Decay", 0, 0, {}, xlerrValue},
+        {"Decay", 0, 0, {}, xlerrName},
         {"1e999", 0, 0, {}, xlerrValue},
-        {"inf", 0, 0, {}, xlerrValue},
+        {"inf", 0, 0, {}, xlerrName},
         {"1+1", 0, 0, {}, xlerrValue},
         {"", 0, 0, {}, xlerrValue},
     };
@@ -250,9 +252,57 @@ TEST_F(NamesTest, EvaluateAnswersNumbersAndReferences)
     EXPECT_EQ(Call(xlfEvaluate, result, {}), xlretInvCount);
 }
 
-TEST_F(NamesTest, ProtectionIsReadAndSetOnTheDocument)
+// A password set with the protection: only the same password, letter case
+// and all, lifts it; without it the call answers FALSE, says why, and the
+// document stays protected.  GET.DOCUMENT 6 tells a password protection.
+TEST_F(NamesTest, OnlyTheRightPasswordLiftsAPasswordProtection)
 {
     XLOPER seven = NumberValue(7), six = NumberValue(6), result;
+    XLOPER no = BooleanValue(false), yes = BooleanValue(true), missing = TypedValue(xltypeMissing);
+    Counted password("Secret"), lower("secret"), empty("");
+    auto document = [&](XLOPER& type) {
+        EXPECT_EQ(Call(xlfGetDocument, result, {&type}), xlretSuccess);
+        return result.xltype == xltypeBool && result.val.xbool != 0;
+    };
+    ASSERT_EQ(Call(xlcProtectDocument, result, {&yes, &missing, &password.value}), xlretSuccess);
+    EXPECT_EQ(result.val.xbool, 1);
+    EXPECT_TRUE(document(seven));
+    EXPECT_TRUE(document(six)) << "protected with a password";
+    struct Attempt {
+        const char* what;
+        std::vector<XLOPER*> arguments;
+    } refused[] = {
+        {"no password", {&no}},
+        {"an empty one", {&no, &missing, &empty.value}},
+        {"another letter case", {&no, &missing, &lower.value}},
+        {"objects and scenarios too", {&no, &no, &lower.value, &no, &no}},
+    };
+    for (const Attempt& attempt : refused) {
+        diagnostics.clear();
+        ASSERT_EQ(Call(xlcProtectDocument, result, attempt.arguments), xlretSuccess) << attempt.what;
+        EXPECT_EQ(result.xltype, xltypeBool) << attempt.what;
+        EXPECT_EQ(result.val.xbool, 0) << attempt.what << ": refused";
+        EXPECT_TRUE(data->isProtected) << attempt.what;
+        ASSERT_EQ(diagnostics.size(), 1u) << attempt.what;
+        EXPECT_NE(diagnostics[0].find("DATA.CSV is protected with a password"), std::string::npos) << diagnostics[0];
+    }
+    ASSERT_EQ(Call(xlcProtectDocument, result, {&no, &missing, &password.value}), xlretSuccess);
+    EXPECT_EQ(result.val.xbool, 1);
+    EXPECT_FALSE(document(seven));
+    EXPECT_FALSE(document(six));
+
+    // Protected without a password, FALSE alone lifts it; 6 answers FALSE.
+    ASSERT_EQ(Call(xlcProtectDocument, result, {}), xlretSuccess);
+    EXPECT_TRUE(document(seven));
+    EXPECT_FALSE(document(six));
+    ASSERT_EQ(Call(xlcProtectDocument, result, {&no}), xlretSuccess);
+    EXPECT_EQ(result.val.xbool, 1);
+    EXPECT_FALSE(document(seven));
+}
+
+TEST_F(NamesTest, ProtectionIsReadAndSetOnTheDocument)
+{
+    XLOPER seven = NumberValue(7), result;
     Counted models_name("models.xlm"), unknown("NOSUCH.CSV");
     auto protectedNow = [&](std::vector<XLOPER*> arguments) {
         EXPECT_EQ(Call(xlfGetDocument, result, arguments), xlretSuccess);
@@ -282,7 +332,8 @@ TEST_F(NamesTest, ProtectionIsReadAndSetOnTheDocument)
     }
     EXPECT_FALSE(protectedNow({&seven, &models_name.value})) << "only the active document changed";
 
-    for (auto arguments : std::vector<std::vector<XLOPER*>>{{&six}, {&seven, &unknown.value}, {&missing}}) {
+    XLOPER five = NumberValue(5);
+    for (auto arguments : std::vector<std::vector<XLOPER*>>{{&five}, {&seven, &unknown.value}, {&missing}}) {
         ASSERT_EQ(Call(xlfGetDocument, result, arguments), xlretSuccess);
         EXPECT_EQ(result.xltype, xltypeErr);
         EXPECT_EQ(result.val.err, xlerrValue);

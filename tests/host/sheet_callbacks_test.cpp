@@ -63,7 +63,7 @@ TEST_F(SheetTest, GetWindowNamesTheActiveDocument)
     EXPECT_EQ(Call(xlfGetWindow, result, {}), xlretInvCount);
 }
 
-TEST_F(SheetTest, SelectionIsOneAreaOrAListOfSeveral)
+TEST_F(SheetTest, SelectionIsAnExternalReferenceOfOneAreaOrSeveral)
 {
     XLOPER result;
     ASSERT_EQ(Call(xlfSelection, result, {}), xlretSuccess);
@@ -73,8 +73,10 @@ TEST_F(SheetTest, SelectionIsOneAreaOrAListOfSeveral)
     std::uint32_t data = host.workbook.Open("DATA.CSV").sheetId;
     host.workbook.Select({{0, 3, 0, 1}});
     ASSERT_EQ(Call(xlfSelection, result, {}), xlretSuccess);
-    EXPECT_EQ(result.xltype, xltypeSRef);
+    ASSERT_EQ(result.xltype, xltypeRef) << "an external reference, as the macro help gives, for one area too";
+    EXPECT_EQ(result.val.mref.idSheet, data);
     EXPECT_EQ(AreasOf(result), (std::vector<Area>{{0, 3, 0, 1}}));
+    Free(result);
 
     host.workbook.Select({{0, 3, 0, 0}, {5, 6, 2, 3}});
     ASSERT_EQ(Call(xlfSelection, result, {}), xlretSuccess);
@@ -86,10 +88,11 @@ TEST_F(SheetTest, SelectionIsOneAreaOrAListOfSeveral)
     EXPECT_EQ(result.val.mref.lpmref, nullptr);
 }
 
-TEST_F(SheetTest, ReftextWritesTheDocumentPrefixInEitherStyle)
+TEST_F(SheetTest, ReftextWritesTheDocumentPrefixOfExternalReferencesOnly)
 {
     std::uint32_t other = host.workbook.Open("OTHER.CSV").sheetId;
-    host.workbook.Open("DATA.CSV");
+    std::uint32_t data = host.workbook.Open("DATA.CSV").sheetId;
+    RefRecord external(data, {{1, 1, 1, 5}});
     XLOPER yes = BooleanValue(true), no = BooleanValue(false), missing = TypedValue(xltypeMissing);
     XLOPER row = SheetRef(1, 1, 1, 5), block = SheetRef(0, 3, 0, 1), corner = SheetRef(65535, 65535, 255, 255);
     RefRecord several(other, {{0, 0, 0, 0}, {2, 3, 2, 3}});
@@ -99,11 +102,13 @@ TEST_F(SheetTest, ReftextWritesTheDocumentPrefixInEitherStyle)
         const char* text;
     };
     const Case cases[] = {
-        {&row, &yes, "DATA.CSV!$B$2:$F$2"},
-        {&row, &no, "DATA.CSV!R2C2:R2C6"},
-        {&block, &yes, "DATA.CSV!$A$1:$B$4"},
-        {&block, &missing, "DATA.CSV!R1C1:R4C2"},
-        {&corner, &yes, "DATA.CSV!$IV$65536"},
+        {&row, &yes, "$B$2:$F$2"},  // internal: no prefix
+        {&row, &no, "R2C2:R2C6"},
+        {&block, &yes, "$A$1:$B$4"},
+        {&block, &missing, "R1C1:R4C2"},
+        {&corner, &yes, "$IV$65536"},
+        {&external.value, &yes, "DATA.CSV!$B$2:$F$2"},  // external, of the active sheet too
+        {&external.value, &no, "DATA.CSV!R2C2:R2C6"},
         {&several.value, &no, "OTHER.CSV!R1C1,R3C3:R4C4"},
         {&several.value, &yes, "OTHER.CSV!$A$1,$C$3:$D$4"},
     };
@@ -113,7 +118,7 @@ TEST_F(SheetTest, ReftextWritesTheDocumentPrefixInEitherStyle)
         EXPECT_EQ(TakeText(result), c.text);
     }
     ASSERT_EQ(Call(xlfReftext, result, {&block}), xlretSuccess);
-    EXPECT_EQ(TakeText(result), "DATA.CSV!R1C1:R4C2") << "R1C1 when a1 is left out";
+    EXPECT_EQ(TakeText(result), "R1C1:R4C2") << "R1C1 when a1 is left out";
 
     // Not a reference, a sheet that is not open, a reference without areas.
     XLOPER number = NumberValue(1), sheetOnly = TypedValue(xltypeRef);

@@ -3,6 +3,7 @@
 // and xlfText's number formats.
 #include "host_fixture.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -81,8 +82,6 @@ TEST_F(StatusTest, TextFormatsNumbersAsTheHostDoes)
         {0.4, "0", "0"},
         {7.0, "000", "007"},
         {1e20, "0", "100000000000000000000"},
-        {0.5, "General", "0.5"},
-        {-3e5, "general", "-300000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Text(NumberValue(c.value), c.format), c.expected) << c.value << " in " << c.format;
@@ -90,7 +89,7 @@ TEST_F(StatusTest, TextFormatsNumbersAsTheHostDoes)
 
 TEST_F(StatusTest, TextRefusesOtherFormatsAndValuesThatAreNoNumbers)
 {
-    for (const char* format : {"", "0.", "0.0.0", "#,##0", "E+00", "00.0E+00", "0.00E", "0.00E+", "0.00e+00",
+    for (const char* format : {"General", "general", "", "0.", "0.0.0", "#,##0", "E+00", "00.0E+00", "0.00E", "0.00E+", "0.00e+00",
                                "0.00 "})
         EXPECT_EQ(Text(NumberValue(1.5), format), "#VALUE!") << "format '" << format << "'";
     Counted word("abc");
@@ -130,6 +129,28 @@ TEST_F(StatusTest, AbortAnswersTheScriptedBreaks)
     EXPECT_EQ(Excel4v(xlAbort, &result, 1, bad), xlretInvXloper);
     EXPECT_EQ(Excel4v(xlAbort, &result, 2, bad), xlretInvCount);
     EXPECT_EQ(host.AbortChecks(), 7) << "a refused call is no check";
+}
+
+// The host clears a break still pending when a command or a recalculation
+// ends: the next command starts without one.
+TEST_F(StatusTest, ABreakLeftPendingIsClearedWhenACommandOrARecalculationEnds)
+{
+    Register("TEST", "COMMAND", "A", "Command", "2");
+    Register("TEST", "SHAPE", "RK", "ShapeOf");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"a command", [this] { EXPECT_EQ(host.RunCommand("Command"), host::Value::Boolean(true)); }},
+        {"a recalculation", [this] { EXPECT_TRUE(host.Call("ShapeOf", {host::Value::Number(1)}).IsArray()); }},
+    };
+    for (const Case& c : cases) {
+        host.breakAtChecks = {host.AbortChecks() + 1};
+        EXPECT_TRUE(Abort(true)) << c.what << ": pressed, answered without clearing";
+        EXPECT_TRUE(Abort(std::nullopt)) << c.what << ": still pending";
+        c.call();
+        EXPECT_FALSE(Abort(true)) << c.what << ": cleared when it ended";
+    }
 }
 
 TEST_F(StatusTest, MessageShowsTextsAndGivesTheBarBack)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -125,6 +126,49 @@ TEST(Document, HoldsSparseCellsAndReadsRanges)
     EXPECT_EQ(sheet.Cell(4, 0), Value::Empty());
     EXPECT_EQ(sheet.Cell(1, 2), Value::Empty());
     EXPECT_FALSE(sheet.UsedArea().has_value());
+}
+
+// Cells of every kind across the chunks of their columns: each reads back
+// as set, overwriting a text frees its place, clearing every cell gives the
+// chunks back.
+TEST(Document, KeepsEveryKindOfCellAcrossChunksAndGivesTheRoomBack)
+{
+    host::Document sheet;
+    const std::size_t empty = sheet.StorageBytes();
+    struct Case {
+        std::size_t row, column;
+        Value value;
+    } cases[] = {
+        {0, 0, Value::Number(-0.0)},
+        {1023, 0, Value::Text("last row of the first chunk")},
+        {1024, 0, Value::Boolean(false)},
+        {1025, 0, Value::Boolean(true)},
+        {40000, 7, Value::Error(42)},
+        {65535, 255, Value::Number(1e308)},
+        {300, 100, Value::Text("")},
+        {301, 100, Value::Text(std::string(32767, 'w'))},
+    };
+    for (const Case& c : cases)
+        sheet.SetCell(c.row, c.column, c.value);
+    for (const Case& c : cases)
+        EXPECT_EQ(sheet.Cell(c.row, c.column), c.value) << c.row << ", " << c.column;
+    EXPECT_TRUE(std::signbit(sheet.Cell(0, 0).number)) << "the number's bits kept";
+    EXPECT_EQ(sheet.UsedArea(), Cells(0, 65535, 0, 255));
+
+    // A text written over by a number, by another text, then cleared.
+    for (int round = 0; round < 100; ++round) {
+        sheet.SetCell(5, 5, Value::Text("text " + std::to_string(round) + std::string(40, 'x')));
+        sheet.SetCell(5, 5, Value::Number(round));
+    }
+    EXPECT_EQ(sheet.Cell(5, 5), Value::Number(99));
+    std::size_t kept = sheet.StorageBytes();
+    sheet.SetCell(5, 5, Value::Text(std::string(40, 'y')));
+    EXPECT_LE(sheet.StorageBytes(), kept + 64) << "the freed place taken again";
+
+    sheet.Clear(Cells(0, 65535, 0, 255));
+    EXPECT_FALSE(sheet.UsedArea().has_value());
+    EXPECT_EQ(sheet.Cell(1023, 0), Value::Empty());
+    EXPECT_LT(sheet.StorageBytes(), empty + 64 * 1024) << "no chunk kept";
 }
 
 TEST(Workbook, OpensFindsAndClosesDocuments)

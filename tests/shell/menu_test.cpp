@@ -160,7 +160,7 @@ TEST_F(MenuTest, ExitAfterOpeningTwiceReleasesEveryUseAndTheModuleGoes)
 // Each callback of Exit failing in turn (but xlFree, whose failure would
 // leave the host's value with the host): Exit answers TRUE only when no
 // registration is left in use; otherwise it names the entry that may stay
-// (message 45), or, without the add-in's path, changes nothing (message 44).
+// (message 41), or, without the add-in's path, changes nothing (message 40).
 TEST_F(MenuTest, ExitWithAFailingCallbackSaysWhatStays)
 {
     host.keepUnusedModule = true;

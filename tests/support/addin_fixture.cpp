@@ -54,6 +54,7 @@ double Number(const XLOPER* result, unsigned row, unsigned column)
 
 void AddinTest::SetUp()
 {
+    host.recordCalls = true;  // the tests read the callbacks made
     host.LoadLinked(host::MakeLinkedModule("/addins/ZANTIQ.XLL", LinkedAddinProcs()));
     ASSERT_TRUE(host.Open());
     EXPECT_EQ(host.OutstandingValues(), 0u);

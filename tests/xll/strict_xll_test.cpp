@@ -162,6 +162,7 @@ TEST(XllStrict, LoadingAndOpeningAreRefusedNothing)
 {
     host::Host host;
     host.strict = true;
+    host.recordCalls = true;
     std::string error;
     ASSERT_TRUE(host.Load(ZANTIQ_XLL_PATH, error)) << error;
     ASSERT_TRUE(host.Open());

@@ -16,6 +16,7 @@ protected:
     void SetUp() override
     {
         std::string error;
+        host.recordCalls = true;  // the tests read the callbacks made
         ASSERT_TRUE(host.Load(ZANTIQ_XLL_PATH, error)) << error;
         ASSERT_TRUE(host.Open());
         host.ClearAlerts();
