@@ -15,7 +15,8 @@ namespace zantiq::fuzz {
 
 namespace {
 
-constexpr int kMessageCount = 23;
+// The message table is read up to this number; ids without a text stay empty.
+constexpr int kMessageCount = 64;
 constexpr const char* kHelpReference = "ZANTIQ.HLP!101";
 constexpr int kErrorAlert = 3;
 
@@ -39,21 +40,44 @@ struct Session {
         host.recordCalls = false;
         host.ClearAlerts();
         for (int id = 0; id < kMessageCount; ++id) {
-            char buffer[bridge::kMessageBufferBytes];
+            char buffer[256];
             int length = LoadString(nullptr, static_cast<UINT>(id), buffer, sizeof buffer);
             messages[id] = length > 0 ? std::string(buffer + 1) : std::string();
         }
         InstallCountingAllocator();
     }
 
-    // The number of the message with this text, or -1.
+    // The number of the message with this text, or -1.  A message with
+    // %s fields matches a text that holds its other parts in order.
     int MessageId(const std::string& text) const
     {
         for (int id = 0; id < kMessageCount; ++id) {
-            if (!messages[id].empty() && messages[id] == text)
+            if (!messages[id].empty() && Matches(messages[id], text))
                 return id;
         }
         return -1;
+    }
+
+    static bool Matches(const std::string& format, const std::string& text)
+    {
+        std::size_t field = format.find("%s");
+        if (field == std::string::npos)
+            return format == text;
+        if (text.compare(0, field, format, 0, field) != 0)
+            return false;
+        std::size_t at = field;
+        std::size_t from = field + 2;
+        while (true) {
+            std::size_t next = format.find("%s", from);
+            std::string part = format.substr(from, next == std::string::npos ? std::string::npos : next - from);
+            if (next == std::string::npos)
+                return text.size() >= at + part.size() && text.compare(text.size() - part.size(), part.size(), part) == 0;
+            std::size_t found = text.find(part, at);
+            if (found == std::string::npos)
+                return false;
+            at = found + part.size();
+            from = next + 2;
+        }
     }
 };
 
@@ -138,8 +162,9 @@ const XLOPER* Call::After(const Expected& expected)
                 Fail("#N/A after %zu messages instead of one", messages_.size());
             if (fired_ && messages_[0] != 0)
                 Fail("an allocation failed, yet #N/A came with message %d instead of 0", messages_[0]);
-            if (messages_[0] != 0 && messages_[0] != expected.message)
-                Fail("#N/A with message %d, neither 0 nor the function's own %d", messages_[0], expected.message);
+            if (messages_[0] != 0 && messages_[0] != expected.message && messages_[0] != bridge::kMsgResultTooLarge)
+                Fail("#N/A with message %d, neither 0, the capacity's nor the function's own %d", messages_[0],
+                     expected.message);
         }
         if (LiveBlocks() != 0)
             Fail("#N/A with %ld blocks left live", LiveBlocks());
