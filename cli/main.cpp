@@ -47,7 +47,7 @@ void PrintUsage(std::ostream& out)
            "  --progress  fit: each status text on its own line on standard error\n"
            "  --trace     every callback the add-in made, one a line on standard error\n"
            "demo runs the bundled tour; run runs a session script and prints its\n"
-           "transcript.  A script holds one step a line (the README tells each):\n"
+           "transcript.  A script holds one step a line (docs/cli.md tells each):\n"
            "  say TEXT | open | registrations | call FUNCTION ARG...\n"
            "  open FILE.csv | new NAME | activate NAME | select REF[,REF...]\n"
            "  set REF VALUES | protect | unprotect [with password TEXT]\n"

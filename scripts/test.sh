@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: once as built for use, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, each
-# fuzz target on a few thousand inputs from a fixed seed, the benchmarks once each as a smoke test,
+# fuzz target on 20000 inputs from a fixed seed, the benchmarks once each as a smoke test,
 # and then the Windows pass (the module cross-built for 64-bit and for
 # 32-bit Windows and tested under Wine).
 set -euo pipefail
