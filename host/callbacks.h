@@ -148,31 +148,59 @@ int ReferenceValues(Host& host, const XLOPER& reference, RecordTexts& texts, std
 // a format TEXT does not take here.
 std::optional<std::string> FormatNumberText(double number, const std::string& format);
 
+// Where the real host serves a callback, from the strictest: everywhere
+// callbacks are (even outside any call and in xlAutoFree); in every call
+// into the add-in; besides hooks and commands only in worksheet functions
+// registered with '#' (macro-sheet information functions); in hooks and
+// commands only (commands, xlSet and the functions that act on the
+// workspace).
+enum class CallClass { Anywhere, AnyCall, MacroSheet, CommandOnly };
+
+using CallbackHandler = int (*)(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+
+// One callback the host answers: a row of the table in host.cpp, which both
+// the strict check and the dispatcher read, so that a new callback is one row.
+struct CallbackRow {
+    int function;
+    const char* name;
+    CallClass callClass;
+    CallbackHandler handler;
+};
+
+// The row of `function`; nothing for a function this host does not answer.
+const CallbackRow* FindCallback(int function);
+
+// The class of `function`: its row's, and for one without a row that of the
+// real host (commands in hooks and commands only, the others in every call).
+CallClass ClassOf(int function);
+
+// The answers, each of the one signature of CallbackHandler: the arguments
+// as the add-in passed them, the reason of a failure written into `why`.
 struct Callbacks {
     // callbacks_memory.cpp
-    static int Free(Host& host, int count, XLOPER** arguments);
-    static int GetName(Host& host, XLOPER* result, int count);
+    static int Free(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int GetName(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_alert.cpp
-    static int Alert(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Alert(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_register.cpp
-    static int Register(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int RegisterId(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Unregister(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int SetName(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Register(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int RegisterId(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Unregister(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int SetName(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_menu.cpp
-    static int GetBar(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int AddMenu(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int DeleteMenu(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int GetBar(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int AddMenu(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int DeleteMenu(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_coerce.cpp
     static int Coerce(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_workbook.cpp
     static int SheetId(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
-    static int GetWindow(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Selection(Host& host, XLOPER* result, int count);
-    static int Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Textref(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Find(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Left(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int GetWindow(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Selection(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Textref(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Find(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Left(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     static int Set(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     static int DialogBox(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // A dialog action refused: `reason` in `why`, as a diagnostic and in
@@ -181,16 +209,16 @@ struct Callbacks {
     // callbacks_sheet_name.cpp
     static int SheetName(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_status.cpp
-    static int Abort(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Message(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Text(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int Abort(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Message(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Text(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_names.cpp
-    static int NameDefinition(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Len(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Mid(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int Evaluate(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int GetDocument(Host& host, XLOPER* result, int count, XLOPER** arguments);
-    static int ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** arguments);
+    static int NameDefinition(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Len(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Mid(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int Evaluate(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int GetDocument(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
+    static int ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     // callbacks_udf.cpp
     static int Udf(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string& why);
     static void FillAnswer(Host& host, const Value& answer, XLOPER* result);

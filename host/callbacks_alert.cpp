@@ -10,7 +10,7 @@
 
 namespace zantiq::host {
 
-int Callbacks::Alert(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Alert(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 3)
         return xlretInvCount;

@@ -134,7 +134,7 @@ void Host::Release(XLOPER& value)
     }
 }
 
-int Callbacks::Free(Host& host, int count, XLOPER** arguments)
+int Callbacks::Free(Host& host, XLOPER*, int count, XLOPER** arguments, std::string&)
 {
     for (int i = 0; i < count; ++i) {
         if (arguments[i] != nullptr)
@@ -143,7 +143,7 @@ int Callbacks::Free(Host& host, int count, XLOPER** arguments)
     return xlretSuccess;
 }
 
-int Callbacks::GetName(Host& host, XLOPER* result, int count)
+int Callbacks::GetName(Host& host, XLOPER* result, int count, XLOPER**, std::string&)
 {
     if (count != 0)
         return xlretInvCount;

@@ -155,7 +155,7 @@ const MenuBar* Host::FindBar(int id) const
 // xlfGetBar(): the active bar's number.  xlfGetBar(bar, menu, 0): a menu
 // given by name answers its position, by position its name.  With an entry
 // instead of 0, the same for the entry of that menu.
-int Callbacks::GetBar(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::GetBar(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count == 0) {
         SetNumber(result, kWorksheetMenuBar);
@@ -198,7 +198,7 @@ int Callbacks::GetBar(Host& host, XLOPER* result, int count, XLOPER** arguments)
 
 // xlfAddMenu(bar, definition, position): the menu before the menu that
 // `position` names, at the end when it is omitted; answers its position.
-int Callbacks::AddMenu(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::AddMenu(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 2 || count > 4)
         return xlretInvCount;
@@ -241,7 +241,7 @@ int Callbacks::AddMenu(Host& host, XLOPER* result, int count, XLOPER** arguments
 
 // xlfDeleteMenu(bar, menu): the menu off the bar, the menus after it one
 // place to the left; TRUE, or #VALUE! for a menu that is not there.
-int Callbacks::DeleteMenu(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::DeleteMenu(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 2 || count > 3)
         return xlretInvCount;

@@ -87,7 +87,7 @@ Document* PrefixDocument(Host& host, std::string_view prefix)
 // xlfGetName(name_text, info_type): the definition of "!Name" (the active
 // document's), "DOC!Name" or a hidden name, as text; #N/A when the
 // document is protected.
-int Callbacks::NameDefinition(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::NameDefinition(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 2)
         return xlretInvCount;
@@ -126,7 +126,7 @@ int Callbacks::NameDefinition(Host& host, XLOPER* result, int count, XLOPER** ar
 
 // xlfLen(text): the number of characters of the text (of a number, its text
 // in the general format).
-int Callbacks::Len(Host&, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Len(Host&, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count != 1)
         return xlretInvCount;
@@ -146,7 +146,7 @@ int Callbacks::Len(Host&, XLOPER* result, int count, XLOPER** arguments)
 // xlfMid(text, start, count): `count` characters from position `start`
 // (from 1, fractions dropped); "" from past the end, the rest of the text
 // when fewer are left; #VALUE! for a start below 1 or a negative count.
-int Callbacks::Mid(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Mid(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count != 3)
         return xlretInvCount;
@@ -181,7 +181,7 @@ int Callbacks::Mid(Host& host, XLOPER* result, int count, XLOPER** arguments)
 }
 
 // xlfEvaluate(formula_text): see the head of this file.
-int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count != 1)
         return xlretInvCount;
@@ -233,7 +233,7 @@ int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** argument
 // xlfGetDocument(type_num, name_text): type 7, whether the contents of the
 // document named (or of the active one) are protected, type 6 whether with
 // a password; #VALUE! for other types and documents that are not open.
-int Callbacks::GetDocument(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::GetDocument(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 2)
         return xlretInvCount;
@@ -256,7 +256,7 @@ int Callbacks::GetDocument(Host& host, XLOPER* result, int count, XLOPER** argum
 // protects the active document's contents (TRUE or omitted), with the
 // password when one is given, or lifts the protection (FALSE); TRUE, or
 // FALSE when no document is open or the password is missing or wrong.
-int Callbacks::ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::ProtectDocument(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count > 5)
         return xlretInvCount;

@@ -242,7 +242,7 @@ int Host::RegisterFrom(int count, XLOPER** arguments, XLOPER& answer)
     return xlretSuccess;
 }
 
-int Callbacks::Register(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Register(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     XLOPER answer{};
     int code = host.RegisterFrom(count, arguments, answer);
@@ -253,7 +253,7 @@ int Callbacks::Register(Host& host, XLOPER* result, int count, XLOPER** argument
 
 // xlfRegisterId(module, procedure, type text): the identifier of the
 // procedure's registration in use, registering it first when there is none.
-int Callbacks::RegisterId(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::RegisterId(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 2 || count > 3)
         return xlretInvCount;
@@ -277,7 +277,7 @@ int Callbacks::RegisterId(Host& host, XLOPER* result, int count, XLOPER** argume
 // xlfUnregister(identifier): 1 less in the registration's use count, TRUE
 // when it was in use.  xlfUnregister(module): every registration of the
 // module out of use, whatever its count, and the module's close hook run.
-int Callbacks::Unregister(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Unregister(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count != 1)
         return xlretInvCount;
@@ -322,7 +322,7 @@ int Callbacks::Unregister(Host& host, XLOPER* result, int count, XLOPER** argume
 // hidden name defined as the number (only numbers: the values the add-in's
 // name space holds).  TRUE, also for a name that was not defined; #VALUE!
 // for a name that is not a text or a value that is not a number.
-int Callbacks::SetName(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::SetName(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 2)
         return xlretInvCount;

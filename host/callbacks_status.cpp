@@ -192,7 +192,7 @@ std::optional<std::string> FormatNumberText(double number, const std::string& fo
     return read.scientific ? Scientific(number, read) : Fixed(number, read);
 }
 
-int Callbacks::Abort(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Abort(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count > 1)
         return xlretInvCount;
@@ -217,7 +217,7 @@ int Callbacks::Abort(Host& host, XLOPER* result, int count, XLOPER** arguments)
     return xlretSuccess;
 }
 
-int Callbacks::Message(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Message(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 2)
         return xlretInvCount;
@@ -240,7 +240,7 @@ int Callbacks::Message(Host& host, XLOPER* result, int count, XLOPER** arguments
     return xlretSuccess;
 }
 
-int Callbacks::Text(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Text(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count != 2)
         return xlretInvCount;

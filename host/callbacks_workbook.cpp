@@ -302,7 +302,7 @@ int Callbacks::SheetId(Host& host, XLOPER* result, int count, XLOPER** arguments
 // xlfGetWindow(type, window): type 1 is the name of the document in the
 // window (the active one, or the one named); #N/A without a document,
 // #VALUE! for other types and unknown windows.
-int Callbacks::GetWindow(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::GetWindow(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 2)
         return xlretInvCount;
@@ -334,7 +334,7 @@ int Callbacks::GetWindow(Host& host, XLOPER* result, int count, XLOPER** argumen
 }
 
 // xlfSelection: the selection of the active document.
-int Callbacks::Selection(Host& host, XLOPER* result, int count)
+int Callbacks::Selection(Host& host, XLOPER* result, int count, XLOPER**, std::string&)
 {
     if (count != 0)
         return xlretInvCount;
@@ -352,7 +352,7 @@ int Callbacks::Selection(Host& host, XLOPER* result, int count)
 // xlfReftext(reference, a1): the reference as text, in A1 style when a1 is
 // TRUE, else R1C1; an external reference (xltypeRef) with its document's
 // prefix, an internal one (xltypeSRef) without.
-int Callbacks::Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 2)
         return xlretInvCount;
@@ -378,7 +378,7 @@ int Callbacks::Reftext(Host& host, XLOPER* result, int count, XLOPER** arguments
 
 // xlfTextref(text, a1): the reference a text names, read in A1 style when
 // a1 is TRUE, else R1C1; #REF! for a text that names none.
-int Callbacks::Textref(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Textref(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 2)
         return xlretInvCount;
@@ -412,7 +412,7 @@ int Callbacks::Textref(Host& host, XLOPER* result, int count, XLOPER** arguments
 // xlfFind(find, within, start): where `find` first occurs in `within` from
 // position `start` (1 when omitted), case-sensitive, counted from 1; #VALUE!
 // when it does not, or `start` is outside the text.
-int Callbacks::Find(Host&, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Find(Host&, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 2 || count > 3)
         return xlretInvCount;
@@ -437,7 +437,7 @@ int Callbacks::Find(Host&, XLOPER* result, int count, XLOPER** arguments)
 
 // xlfLeft(text, n): the first n characters (1 when omitted; all of them
 // when the text is shorter); #VALUE! for a negative n.
-int Callbacks::Left(Host& host, XLOPER* result, int count, XLOPER** arguments)
+int Callbacks::Left(Host& host, XLOPER* result, int count, XLOPER** arguments, std::string&)
 {
     if (count < 1 || count > 2)
         return xlretInvCount;

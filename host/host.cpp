@@ -22,34 +22,6 @@ using OpenHook = int (HOSTAPI*)();
 using RegisterHook = XLOPER* (HOSTAPI*)(XLOPER*);
 using ReleaseHook = void (HOSTAPI*)(XLOPER*);
 
-// Where the real host serves a function: 1 in every call, 2 besides hooks
-// and commands only in worksheet functions registered with '#' (macro-sheet
-// information functions), 3 in hooks and commands only (commands, xlSet and
-// the functions that act on the workspace).
-int FunctionClass(int function)
-{
-    if (function & xlCommand)
-        return 3;
-    switch (function) {
-    case xlSet:
-    case xlfRegister:
-    case xlfUnregister:
-    case xlfSetName:
-    case xlfAddMenu:
-    case xlfDeleteMenu:
-    case xlfDialogBox: return 3;
-    case xlfRegisterId:
-    case xlfGetBar:
-    case xlfGetWindow:
-    case xlfGetDocument:
-    case xlfGetName:
-    case xlfSelection:
-    case xlfReftext:
-    case xlfTextref: return 2;
-    default: return 1;
-    }
-}
-
 // What a return code says, for a refused call that gave no reason of its own.
 const char* CodeMeaning(int code)
 {
@@ -65,7 +37,89 @@ const char* CodeMeaning(int code)
     }
 }
 
+// Every callback the host answers, with where the real host serves it.
+constexpr CallbackRow kCallbacks[] = {
+    {xlFree, "xlFree", CallClass::Anywhere, Callbacks::Free},
+    {xlGetName, "xlGetName", CallClass::AnyCall, Callbacks::GetName},
+    {xlcAlert, "xlcAlert", CallClass::CommandOnly, Callbacks::Alert},
+    {xlfRegister, "xlfRegister", CallClass::CommandOnly, Callbacks::Register},
+    {xlfRegisterId, "xlfRegisterId", CallClass::MacroSheet, Callbacks::RegisterId},
+    {xlfUnregister, "xlfUnregister", CallClass::CommandOnly, Callbacks::Unregister},
+    {xlCoerce, "xlCoerce", CallClass::AnyCall, Callbacks::Coerce},
+    {xlSheetId, "xlSheetId", CallClass::AnyCall, Callbacks::SheetId},
+    {xlSheetNm, "xlSheetNm", CallClass::AnyCall, Callbacks::SheetName},
+    {xlfGetWindow, "xlfGetWindow", CallClass::MacroSheet, Callbacks::GetWindow},
+    {xlfSelection, "xlfSelection", CallClass::MacroSheet, Callbacks::Selection},
+    {xlfReftext, "xlfReftext", CallClass::MacroSheet, Callbacks::Reftext},
+    {xlfTextref, "xlfTextref", CallClass::MacroSheet, Callbacks::Textref},
+    {xlfFind, "xlfFind", CallClass::AnyCall, Callbacks::Find},
+    {xlfLeft, "xlfLeft", CallClass::AnyCall, Callbacks::Left},
+    {xlSet, "xlSet", CallClass::CommandOnly, Callbacks::Set},
+    {xlfDialogBox, "xlfDialogBox", CallClass::CommandOnly, Callbacks::DialogBox},
+    {xlAbort, "xlAbort", CallClass::AnyCall, Callbacks::Abort},
+    {xlcMessage, "xlcMessage", CallClass::CommandOnly, Callbacks::Message},
+    {xlfText, "xlfText", CallClass::AnyCall, Callbacks::Text},
+    {xlfGetName, "xlfGetName", CallClass::MacroSheet, Callbacks::NameDefinition},
+    {xlfLen, "xlfLen", CallClass::AnyCall, Callbacks::Len},
+    {xlfMid, "xlfMid", CallClass::AnyCall, Callbacks::Mid},
+    {xlfEvaluate, "xlfEvaluate", CallClass::AnyCall, Callbacks::Evaluate},
+    {xlfGetDocument, "xlfGetDocument", CallClass::MacroSheet, Callbacks::GetDocument},
+    {xlcProtectDocument, "xlcProtectDocument", CallClass::CommandOnly, Callbacks::ProtectDocument},
+    {xlUDF, "xlUDF", CallClass::AnyCall, Callbacks::Udf},
+    {xlfGetBar, "xlfGetBar", CallClass::MacroSheet, Callbacks::GetBar},
+    {xlfAddMenu, "xlfAddMenu", CallClass::CommandOnly, Callbacks::AddMenu},
+    {xlfDeleteMenu, "xlfDeleteMenu", CallClass::CommandOnly, Callbacks::DeleteMenu},
+    {xlfSetName, "xlfSetName", CallClass::CommandOnly, Callbacks::SetName},
+};
+
+// A command's function number has the xlCommand bit; a row's class must
+// agree with it, as the real host serves commands in hooks and commands only.
+constexpr bool ClassesAgreeWithCommandBit()
+{
+    for (const CallbackRow& row : kCallbacks) {
+        if ((row.function & xlCommand) && row.callClass != CallClass::CommandOnly)
+            return false;
+    }
+    return true;
+}
+static_assert(ClassesAgreeWithCommandBit(), "a command callback served outside hooks and commands");
+
+constexpr bool FunctionNumbersAreDistinct()
+{
+    for (const CallbackRow& row : kCallbacks) {
+        int rows = 0;
+        for (const CallbackRow& other : kCallbacks)
+            rows += other.function == row.function ? 1 : 0;
+        if (rows != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(FunctionNumbersAreDistinct(), "a function number with two rows");
+
 }  // namespace
+
+const CallbackRow* FindCallback(int function)
+{
+    for (const CallbackRow& row : kCallbacks) {
+        if (row.function == function)
+            return &row;
+    }
+    return nullptr;
+}
+
+CallClass ClassOf(int function)
+{
+    if (const CallbackRow* row = FindCallback(function))
+        return row->callClass;
+    return (function & xlCommand) ? CallClass::CommandOnly : CallClass::AnyCall;
+}
+
+const char* CallbackName(int function)
+{
+    const CallbackRow* row = FindCallback(function);
+    return row != nullptr ? row->name : nullptr;
+}
 
 const char* ContextName(CallContext context)
 {
@@ -280,15 +334,16 @@ int Host::AnswerMessageBox(const char* text, const char* caption, unsigned style
 
 int Host::StrictRefusal(int function, std::string& why) const
 {
-    if (function == xlFree)
-        return xlretSuccess;  // served wherever callbacks are
+    CallClass callClass = ClassOf(function);
+    if (callClass == CallClass::Anywhere)
+        return xlretSuccess;
     CallContext context = CurrentContext();
     int code = xlretSuccess;
     switch (context) {
     case CallContext::None: code = xlretFailed; break;
     case CallContext::AutoFree: code = xlretInvXlfn; break;
-    case CallContext::WorksheetFunction: code = FunctionClass(function) >= 2 ? xlretInvXlfn : xlretSuccess; break;
-    case CallContext::MacroFunction: code = FunctionClass(function) == 3 ? xlretInvXlfn : xlretSuccess; break;
+    case CallContext::WorksheetFunction: code = callClass != CallClass::AnyCall ? xlretInvXlfn : xlretSuccess; break;
+    case CallContext::MacroFunction: code = callClass == CallClass::CommandOnly ? xlretInvXlfn : xlretSuccess; break;
     case CallContext::Hook:
     case CallContext::Command: break;
     }
@@ -314,40 +369,12 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
         if (int refusal = StrictRefusal(function, why))
             return refusal;
     }
-    switch (function) {
-    case xlFree: return Callbacks::Free(*this, count, arguments);
-    case xlGetName: return Callbacks::GetName(*this, result, count);
-    case xlcAlert: return Callbacks::Alert(*this, result, count, arguments);
-    case xlfRegister: return Callbacks::Register(*this, result, count, arguments);
-    case xlfRegisterId: return Callbacks::RegisterId(*this, result, count, arguments);
-    case xlfUnregister: return Callbacks::Unregister(*this, result, count, arguments);
-    case xlCoerce: return Callbacks::Coerce(*this, result, count, arguments, why);
-    case xlSheetId: return Callbacks::SheetId(*this, result, count, arguments, why);
-    case xlSheetNm: return Callbacks::SheetName(*this, result, count, arguments, why);
-    case xlfGetWindow: return Callbacks::GetWindow(*this, result, count, arguments);
-    case xlfSelection: return Callbacks::Selection(*this, result, count);
-    case xlfReftext: return Callbacks::Reftext(*this, result, count, arguments);
-    case xlfTextref: return Callbacks::Textref(*this, result, count, arguments);
-    case xlfFind: return Callbacks::Find(*this, result, count, arguments);
-    case xlfLeft: return Callbacks::Left(*this, result, count, arguments);
-    case xlSet: return Callbacks::Set(*this, result, count, arguments, why);
-    case xlfDialogBox: return Callbacks::DialogBox(*this, result, count, arguments, why);
-    case xlAbort: return Callbacks::Abort(*this, result, count, arguments);
-    case xlcMessage: return Callbacks::Message(*this, result, count, arguments);
-    case xlfText: return Callbacks::Text(*this, result, count, arguments);
-    case xlfGetName: return Callbacks::NameDefinition(*this, result, count, arguments);
-    case xlfLen: return Callbacks::Len(*this, result, count, arguments);
-    case xlfMid: return Callbacks::Mid(*this, result, count, arguments);
-    case xlfEvaluate: return Callbacks::Evaluate(*this, result, count, arguments);
-    case xlfGetDocument: return Callbacks::GetDocument(*this, result, count, arguments);
-    case xlcProtectDocument: return Callbacks::ProtectDocument(*this, result, count, arguments);
-    case xlUDF: return Callbacks::Udf(*this, result, count, arguments, why);
-    case xlfGetBar: return Callbacks::GetBar(*this, result, count, arguments);
-    case xlfAddMenu: return Callbacks::AddMenu(*this, result, count, arguments);
-    case xlfDeleteMenu: return Callbacks::DeleteMenu(*this, result, count, arguments);
-    case xlfSetName: return Callbacks::SetName(*this, result, count, arguments);
-    default: why = "a function this host does not answer"; return xlretInvXlfn;
+    const CallbackRow* row = FindCallback(function);
+    if (row == nullptr) {
+        why = "a function this host does not answer";
+        return xlretInvXlfn;
     }
+    return row->handler(*this, result, count, arguments, why);
 }
 
 int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments) noexcept

@@ -86,6 +86,10 @@ enum class CallContext {
 };
 const char* ContextName(CallContext context);
 
+// The name of a callback the host answers (xlfRegister); nothing for one it
+// does not answer.
+const char* CallbackName(int function);
+
 // One callback as the host received it.
 struct CallRecord {
     int function = 0;

@@ -106,6 +106,39 @@ TEST_F(ContextTest, StrictHostRefusesWhatTheContextDoesNotAllow)
     EXPECT_EQ(Log.called, 2 * 11) << "every worksheet function ran, strict or not";
 }
 
+// A number the host does not answer is refused as such where its class is
+// served, and as any call of its class elsewhere: a command (the xlCommand
+// bit) only in hooks and commands, any other number in every call.
+TEST_F(ContextTest, StrictHostClassesANumberItDoesNotAnswerByItsCommandBit)
+{
+    constexpr int kFunction = 9999;
+    constexpr int kCommand = xlCommand | 9999;
+    ASSERT_EQ(host::CallbackName(kFunction), nullptr);
+    ASSERT_EQ(host::CallbackName(kCommand), nullptr);
+    EXPECT_STREQ(host::CallbackName(xlSheetNm), "xlSheetNm");
+    struct Case {
+        const char* caller;
+        int callback;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Probe", kFunction, "a function this host does not answer"},
+        {"ProbeMacro", kFunction, "a function this host does not answer"},
+        {"Command", kFunction, "a function this host does not answer"},
+        {"Probe", kCommand, "not served in a worksheet function"},
+        {"ProbeMacro", kCommand, "not served in a macro-sheet function"},
+        {"Command", kCommand, "a function this host does not answer"},
+    };
+    host.strict = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caller) + " calling " + std::to_string(c.callback));
+        host.ClearCalls();
+        EXPECT_EQ(ProbeCode(c.caller, c.callback), xlretInvXlfn);
+        ASSERT_FALSE(host.Calls().empty());
+        EXPECT_EQ(host.Calls().front().why, c.why);
+    }
+}
+
 TEST_F(ContextTest, StrictHostServesOnlyXlFreeInsideTheReleaseHook)
 {
     Log.releaseFunction = xlcAlert;
