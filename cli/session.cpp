@@ -16,50 +16,13 @@ bool IsOption(const std::string& word)
     return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9') && word[1] != '.';
 }
 
-// The names of the callbacks the host answers.
-const char* CallbackName(int function)
-{
-    switch (function) {
-    case xlFree: return "xlFree";
-    case xlGetName: return "xlGetName";
-    case xlcAlert: return "xlcAlert";
-    case xlfRegister: return "xlfRegister";
-    case xlfRegisterId: return "xlfRegisterId";
-    case xlfUnregister: return "xlfUnregister";
-    case xlCoerce: return "xlCoerce";
-    case xlSheetId: return "xlSheetId";
-    case xlfGetWindow: return "xlfGetWindow";
-    case xlfSelection: return "xlfSelection";
-    case xlfReftext: return "xlfReftext";
-    case xlfTextref: return "xlfTextref";
-    case xlfFind: return "xlfFind";
-    case xlfLeft: return "xlfLeft";
-    case xlSet: return "xlSet";
-    case xlfDialogBox: return "xlfDialogBox";
-    case xlAbort: return "xlAbort";
-    case xlcMessage: return "xlcMessage";
-    case xlfText: return "xlfText";
-    case xlfGetName: return "xlfGetName";
-    case xlfLen: return "xlfLen";
-    case xlfMid: return "xlfMid";
-    case xlfEvaluate: return "xlfEvaluate";
-    case xlfGetDocument: return "xlfGetDocument";
-    case xlcProtectDocument: return "xlcProtectDocument";
-    case xlUDF: return "xlUDF";
-    case xlfGetBar: return "xlfGetBar";
-    case xlfAddMenu: return "xlfAddMenu";
-    case xlfDeleteMenu: return "xlfDeleteMenu";
-    case xlfSetName: return "xlfSetName";
-    default: return "callback";
-    }
-}
-
 }  // namespace
 
 void PrintTrace(const host::Host& host, std::ostream& errors)
 {
     for (const host::CallRecord& call : host.Calls()) {
-        errors << "trace: " << CallbackName(call.function) << " (" << call.function << ") " << call.count
+        const char* name = host::CallbackName(call.function);
+        errors << "trace: " << (name != nullptr ? name : "callback") << " (" << call.function << ") " << call.count
                << (call.count == 1 ? " argument, " : " arguments, ") << host::ContextName(call.context)
                << ": code " << call.code;
         if (!call.why.empty())
