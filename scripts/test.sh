@@ -3,11 +3,16 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, each
 # fuzz target on a few thousand inputs from a fixed seed, the benchmarks once each as a smoke test,
 # and then the Windows pass (the module cross-built for 64-bit and for
-# 32-bit Windows and tested under Wine).
+# 32-bit Windows and tested under Wine).  Builds and tests run JOBS jobs at
+# once (default: the machine's cores), here and in the scripts it calls.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "JOBS must be a whole number from 1 (it is '$jobs')" >&2
+  exit 2
+fi
 
 echo "== Build and test" >&2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
