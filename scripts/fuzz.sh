@@ -75,7 +75,7 @@ scripts/setup.sh clang libclang-rt-14-dev
 
 echo "== Fuzz targets: build (build-fuzz, clang++)" >&2
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZANTIQ_SANITIZE=ON -DZANTIQ_FUZZ=ON -DZANTIQ_TESTS=OFF -DZANTIQ_BENCHMARKS=OFF >/dev/null
+  -DZANTIQ_SANITIZE=ON -DZANTIQ_FUZZ=ON -DZANTIQ_TESTS=OFF -DZANTIQ_BENCHMARKS=OFF -DZANTIQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target zantiq_fuzz
 
 keep=${FUZZ_WORK:+yes}

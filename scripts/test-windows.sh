@@ -61,7 +61,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 echo "== Native zantiq, the reference answers" >&2
-cmake -S . -B build-win/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_TESTS=OFF -DZANTIQ_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build-win/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_TESTS=OFF -DZANTIQ_BENCHMARKS=OFF -DZANTIQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-win/native -j "$jobs" --target zantiq
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -79,7 +79,7 @@ trap stop_sessions EXIT
 windows_pass() {
   local bits=$1 toolchain=$2 build=$3 arch=${4:-}
   echo "== Cross build for $bits-bit Windows ($build)" >&2
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_WARNINGS_AS_ERRORS=ON \
     -DZANTIQ_NATIVE_CLI="$root/build-win/native/bin/zantiq" >/dev/null
   cmake --build "$build" -j "$jobs"
 

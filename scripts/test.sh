@@ -15,12 +15,12 @@ if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 echo "== Build and test" >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
 
 echo "== The same suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer" >&2
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZANTIQ_SANITIZE=ON -DZANTIQ_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZANTIQ_SANITIZE=ON -DZANTIQ_BENCHMARKS=OFF -DZANTIQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
