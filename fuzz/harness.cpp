@@ -1,7 +1,7 @@
 #include "harness.h"
 
 #include "bridge.h"
-#include "fuzz_alloc.h"
+#include "fault_alloc.h"
 #include "host.h"
 #include "zantiq.h"
 
@@ -12,6 +12,11 @@
 #include <string>
 
 namespace zantiq::fuzz {
+
+using testing::AllocationFaultFired;
+using testing::FailAllocation;
+using testing::InstallCountingAllocator;
+using testing::LiveBlocks;
 
 namespace {
 

@@ -24,11 +24,17 @@
 #   build-fuzz/bin/fuzz_TARGET FILE                   the failure again
 #   ZANTIQ_FUZZ_SHOW=1 build-fuzz/bin/fuzz_TARGET FILE  any input decoded
 #
+# The build runs JOBS jobs at once (default: the machine's cores).
 # Installs clang and libclang-rt-14-dev (the libFuzzer run time) when they
 # are missing, which needs root or sudo.  Exits with 1 when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "JOBS must be a whole number from 1 (it is '$jobs')" >&2
+  exit 2
+fi
 all_targets=(diagonalize mo_density poly_curve_fit smooth_sg cubic_splines calc_spline smooth_weights)
 seconds=60
 fixed_runs=
@@ -69,8 +75,8 @@ scripts/setup.sh clang libclang-rt-14-dev
 
 echo "== Fuzz targets: build (build-fuzz, clang++)" >&2
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZANTIQ_SANITIZE=ON -DZANTIQ_FUZZ=ON -DZANTIQ_TESTS=OFF -DZANTIQ_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target zantiq_fuzz
+  -DZANTIQ_SANITIZE=ON -DZANTIQ_FUZZ=ON -DZANTIQ_TESTS=OFF -DZANTIQ_BENCHMARKS=OFF -DZANTIQ_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build build-fuzz -j "$jobs" --target zantiq_fuzz
 
 keep=${FUZZ_WORK:+yes}
 work=${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/zantiq-fuzz.XXXXXX")}

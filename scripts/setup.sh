@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Zantiq needs, when
-# they are missing: the compiler, CMake, GoogleTest, Google Benchmark
-# and muparser (the host's formula macros), and any further PACKAGEs given.
+# they are missing: the compiler, CMake, GoogleTest, Google Benchmark,
+# muparser (the host's formula macros) and MPFR (a test only: the wide
+# numbers against its correctly rounded results), and any further PACKAGEs
+# given.
 #   scripts/setup.sh [PACKAGE...]
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libmuparser-dev "$@")
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libmuparser-dev
+  libmpfr-dev  # the test of the wide numbers only; without it that test is not built
+  "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

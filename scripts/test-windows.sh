@@ -6,6 +6,7 @@
 # and its answers compared with a native build's.  For a Debian 12 machine,
 # as root where the packages are still missing.  Exits non-zero on a failure.
 #   test-windows.sh [64] [32]     (both when none is named)
+# Builds and tests run JOBS jobs at once (default: the machine's cores).
 #
 # Build directories: build-win (the 64-bit cross build, with its Wine prefix
 # in build-win/wineprefix, about 1.3 GB with 32-bit Wine installed),
@@ -15,7 +16,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "JOBS must be a whole number from 1 (it is '$jobs')" >&2
+  exit 2
+fi
 
 passes=("$@")
 [ ${#passes[@]} -gt 0 ] || passes=(64 32)
@@ -56,7 +61,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 echo "== Native zantiq, the reference answers" >&2
-cmake -S . -B build-win/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_TESTS=OFF -DZANTIQ_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build-win/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_TESTS=OFF -DZANTIQ_BENCHMARKS=OFF -DZANTIQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-win/native -j "$jobs" --target zantiq
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -74,7 +79,7 @@ trap stop_sessions EXIT
 windows_pass() {
   local bits=$1 toolchain=$2 build=$3 arch=${4:-}
   echo "== Cross build for $bits-bit Windows ($build)" >&2
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_WARNINGS_AS_ERRORS=ON \
     -DZANTIQ_NATIVE_CLI="$root/build-win/native/bin/zantiq" >/dev/null
   cmake --build "$build" -j "$jobs"
 

@@ -3,19 +3,24 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, each
 # fuzz target on 20000 inputs from a fixed seed, the benchmarks once each as a smoke test,
 # and then the Windows pass (the module cross-built for 64-bit and for
-# 32-bit Windows and tested under Wine).
+# 32-bit Windows and tested under Wine).  Builds and tests run JOBS jobs at
+# once (default: the machine's cores), here and in the scripts it calls.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "JOBS must be a whole number from 1 (it is '$jobs')" >&2
+  exit 2
+fi
 
 echo "== Build and test" >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
 
 echo "== The same suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer" >&2
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZANTIQ_SANITIZE=ON -DZANTIQ_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZANTIQ_SANITIZE=ON -DZANTIQ_BENCHMARKS=OFF -DZANTIQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \

@@ -61,6 +61,8 @@ void AddinTest::SetUp()
     host.ClearAlerts();
     host.ClearCalls();
     InstallCountingAllocator();
+    // A guard found overwritten fails the test that released the block.
+    SetGuardReporter([](const char* text) { ADD_FAILURE() << text; });
 }
 
 void AddinTest::TearDown()
@@ -68,6 +70,7 @@ void AddinTest::TearDown()
     EXPECT_EQ(LiveBlocks(), 0) << "blocks of the add-in were not released";
     EXPECT_EQ(host.OutstandingValues(), 0u) << "values the host filled were not given back";
     RemoveCountingAllocator();
+    SetGuardReporter(nullptr);
 }
 
 std::vector<std::string> AddinTest::TakeAlerts()

@@ -2,10 +2,9 @@
 
 #include "bridge.h"
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +58,17 @@ long Count = 0;
 long Countdown = 0;
 bool Persistent = false;
 bool Fired = false;
+GuardReporter Reporter = nullptr;
+
+void ReportGuard(const char* text)
+{
+    if (Reporter != nullptr) {
+        Reporter(text);
+        return;
+    }
+    std::fprintf(stderr, "counting allocator: %s\n", text);
+    std::abort();
+}
 
 void* CountingAllocate(std::size_t bytes, bool zeroFill)
 {
@@ -94,8 +104,10 @@ void CountingRelease(void* pointer)
     Unpoison(block + header.size, sizeof kGuard);
     std::uint64_t tail;
     std::memcpy(&tail, block + header.size, sizeof tail);
-    EXPECT_EQ(header.guard, kGuard) << "a block's leading guard was overwritten";
-    EXPECT_EQ(tail, kGuard) << "a block was written past its end";
+    if (header.guard != kGuard)
+        ReportGuard("a block's leading guard was overwritten");
+    if (tail != kGuard)
+        ReportGuard("a block was written past its end");
     std::memset(raw, kFreed, sizeof(BlockHeader) + header.size + sizeof kGuard);
     std::free(raw);
     --Live;
@@ -154,6 +166,11 @@ long LiveBlocks()
 long AllocationCount()
 {
     return Count;
+}
+
+void SetGuardReporter(GuardReporter reporter)
+{
+    Reporter = reporter;
 }
 
 void AllocationFaultBreakpoint()

@@ -73,6 +73,21 @@ TEST_F(SupportTest, WriteOverAGuardIsReportedAtRelease)
     EXPECT_NONFATAL_FAILURE(bridge::FreeBlock(block), "a block's leading guard was overwritten");
 }
 
+// Without a reporter, as in the fuzz targets, the program stops with the
+// guard's text.
+TEST_F(SupportTest, WriteOverAGuardWithoutAReporterAborts)
+{
+    if (SanitizerSeesOverruns())
+        GTEST_SKIP() << "the sanitizer reports the write itself";
+    SetGuardReporter(nullptr);
+    auto* block = static_cast<unsigned char*>(bridge::RawAlloc(5, false));
+    const unsigned char guardByte = block[5];
+    block[5] = guardByte ^ 1;
+    EXPECT_DEATH(bridge::FreeBlock(block), "counting allocator: a block was written past its end");
+    block[5] = guardByte;  // the guard whole again, for the release here
+    bridge::FreeBlock(block);
+}
+
 // Reads through a volatile pointer, so that the read is made.
 unsigned char ReadByte(const void* place)
 {
