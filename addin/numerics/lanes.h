@@ -12,6 +12,8 @@
 // exist.
 #pragma once
 
+#include <cstddef>
+
 namespace zantiq::numerics {
 
 template <int Width>
@@ -34,6 +36,21 @@ template <int Width>
 [[gnu::always_inline]] inline typename LaneTypes<Width>::Unaligned& LanesAt(double* at)
 {
     return *reinterpret_cast<typename LaneTypes<Width>::Unaligned*>(at);
+}
+
+// The first `count` lanes of v (count at most Width) into `to` on, nothing
+// past them written.
+template <int Width>
+[[gnu::always_inline]] inline void StoreFirstLanes(double* to, const Vector<Width>& v, std::size_t count)
+{
+    if (count == Width) {
+        LanesAt<Width>(to) = v;
+        return;
+    }
+    double lanes[Width];
+    LanesAt<Width>(lanes) = v;
+    for (std::size_t lane = 0; lane < count; ++lane)
+        to[lane] = lanes[lane];
 }
 
 }  // namespace zantiq::numerics
