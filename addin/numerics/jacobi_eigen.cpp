@@ -7,7 +7,8 @@
 //
 // While it runs, the rows below the diagonal hold the mirror image of the
 // upper triangle, so that a rotation of the pair (p, q) runs along rows p
-// and q only, in vector registers as wide as the processor has, and then
+// and q only, in vector registers as wide as the processor has (one kernel
+// over the vectors of lanes.h, at each path's width), and then
 // copies row p into column p.  Column q is copied from row q only once the
 // pairs of q are done: until then row q alone holds it, and the rotations
 // of those pairs read it there.  Every entry gets the operations of the
@@ -16,11 +17,9 @@
 // q), in their order, so every path gives their bits.
 #include "numerics.h"
 
-#include <cmath>
+#include "lanes.h"
 
-#ifdef ZANTIQ_WIDE_VECTORS
-#include <immintrin.h>
-#endif
+#include <cmath>
 
 namespace zantiq::numerics {
 
@@ -95,10 +94,19 @@ inline void RotatePair(double& x, double& y, double c, double s)
 }
 
 // x[l] <- c x[l] - s y[l], y[l] <- s x[l] + c y[l] for l below n: two
-// eigenvectors.
-void RotateRows(double* __restrict x, double* __restrict y, WORD n, double c, double s)
+// eigenvectors, Width entries at a time, the last ones one by one.
+template <int Width>
+[[gnu::always_inline]] inline void RotateRows(double* __restrict x, double* __restrict y, WORD n, double c,
+                                              double s)
 {
-    for (WORD l = 0; l < n; ++l)
+    WORD l = 0;
+    for (; l + Width <= n; l = static_cast<WORD>(l + Width)) {
+        const Vector<Width> oldX = LanesAt<Width>(x + l);
+        const Vector<Width> oldY = LanesAt<Width>(y + l);
+        LanesAt<Width>(x + l) = c * oldX - s * oldY;
+        LanesAt<Width>(y + l) = s * oldX + c * oldY;
+    }
+    for (; l < n; ++l)
         RotatePair(x[l], y[l], c, s);
 }
 
@@ -108,118 +116,65 @@ void RotateRows(double* __restrict x, double* __restrict y, WORD n, double c, do
 // caller sets them.  The mirror's values are stored from the registers that
 // hold them: loaded back from the row just written, they would wait on the
 // stores.
-void RotateMatrixRows(double** a, WORD n, WORD p, WORD q, double c, double s)
+template <int Width>
+[[gnu::always_inline]] inline void RotateMatrixRows(double** a, WORD n, WORD p, WORD q, double c, double s)
 {
     double* rowP = a[p];
     double* rowQ = a[q];
-    for (WORD l = 0; l < n; ++l) {
+    WORD l = 0;
+    for (; l + Width <= n; l = static_cast<WORD>(l + Width)) {
+        const Vector<Width> x = LanesAt<Width>(rowP + l);
+        const Vector<Width> y = LanesAt<Width>(rowQ + l);
+        const Vector<Width> newX = c * x - s * y;
+        LanesAt<Width>(rowP + l) = newX;
+        LanesAt<Width>(rowQ + l) = s * x + c * y;
+#pragma GCC unroll 8
+        for (int lane = 0; lane < Width; ++lane)
+            a[l + lane][p] = newX[lane];
+    }
+    for (; l < n; ++l) {
         const double x = rowP[l];
         const double y = rowQ[l];
         const double newX = c * x - s * y;
-        const double newY = s * x + c * y;
         rowP[l] = newX;
-        rowQ[l] = newY;
+        rowQ[l] = s * x + c * y;
         a[l][p] = newX;
     }
 }
 
-#ifdef ZANTIQ_WIDE_VECTORS
-// The same operations four or eight entries at a time.
-
-__attribute__((target("avx2"))) void RotateRowsAvx2(double* __restrict x, double* __restrict y, WORD n,
-                                                    double c, double s)
+// Both rotations in pairs in SSE2's registers, four in AVX2's, eight in
+// AVX-512's.
+void RotateRowsPlain(double* x, double* y, WORD n, double c, double s)
 {
-    const __m256d vc = _mm256_set1_pd(c);
-    const __m256d vs = _mm256_set1_pd(s);
-    WORD l = 0;
-    for (; l + 4 <= n; l = static_cast<WORD>(l + 4)) {
-        const __m256d oldX = _mm256_loadu_pd(x + l);
-        const __m256d oldY = _mm256_loadu_pd(y + l);
-        _mm256_storeu_pd(x + l, _mm256_sub_pd(_mm256_mul_pd(vc, oldX), _mm256_mul_pd(vs, oldY)));
-        _mm256_storeu_pd(y + l, _mm256_add_pd(_mm256_mul_pd(vs, oldX), _mm256_mul_pd(vc, oldY)));
-    }
-    for (; l < n; ++l)
-        RotatePair(x[l], y[l], c, s);
+    RotateRows<2>(x, y, n, c, s);
+}
+
+void RotateMatrixRowsPlain(double** a, WORD n, WORD p, WORD q, double c, double s)
+{
+    RotateMatrixRows<2>(a, n, p, q, c, s);
+}
+
+#ifdef ZANTIQ_WIDE_VECTORS
+__attribute__((target("avx2"))) void RotateRowsAvx2(double* x, double* y, WORD n, double c, double s)
+{
+    RotateRows<4>(x, y, n, c, s);
 }
 
 __attribute__((target("avx2"))) void RotateMatrixRowsAvx2(double** a, WORD n, WORD p, WORD q, double c,
                                                           double s)
 {
-    double* rowP = a[p];
-    double* rowQ = a[q];
-    const __m256d vc = _mm256_set1_pd(c);
-    const __m256d vs = _mm256_set1_pd(s);
-    WORD l = 0;
-    for (; l + 4 <= n; l = static_cast<WORD>(l + 4)) {
-        const __m256d oldX = _mm256_loadu_pd(rowP + l);
-        const __m256d oldY = _mm256_loadu_pd(rowQ + l);
-        const __m256d newX = _mm256_sub_pd(_mm256_mul_pd(vc, oldX), _mm256_mul_pd(vs, oldY));
-        const __m256d newY = _mm256_add_pd(_mm256_mul_pd(vs, oldX), _mm256_mul_pd(vc, oldY));
-        _mm256_storeu_pd(rowP + l, newX);
-        _mm256_storeu_pd(rowQ + l, newY);
-        for (WORD lane = 0; lane < 4; ++lane)
-            a[l + lane][p] = newX[lane];
-    }
-    for (; l < n; ++l) {
-        const double x = rowP[l];
-        const double y = rowQ[l];
-        const double newX = c * x - s * y;
-        const double newY = s * x + c * y;
-        rowP[l] = newX;
-        rowQ[l] = newY;
-        a[l][p] = newX;
-    }
+    RotateMatrixRows<4>(a, n, p, q, c, s);
 }
 
-__attribute__((target("avx512f"))) void RotateRowsAvx512(double* __restrict x, double* __restrict y, WORD n,
-                                                        double c, double s)
+__attribute__((target("avx512f"))) void RotateRowsAvx512(double* x, double* y, WORD n, double c, double s)
 {
-    const __m512d vc = _mm512_set1_pd(c);
-    const __m512d vs = _mm512_set1_pd(s);
-    WORD l = 0;
-    for (; l + 8 <= n; l = static_cast<WORD>(l + 8)) {
-        const __m512d oldX = _mm512_loadu_pd(x + l);
-        const __m512d oldY = _mm512_loadu_pd(y + l);
-        _mm512_storeu_pd(x + l, _mm512_sub_pd(_mm512_mul_pd(vc, oldX), _mm512_mul_pd(vs, oldY)));
-        _mm512_storeu_pd(y + l, _mm512_add_pd(_mm512_mul_pd(vs, oldX), _mm512_mul_pd(vc, oldY)));
-    }
-    if (l < n) {
-        // The last one to seven, the lanes beyond them neither read nor written.
-        const __mmask8 lanes = static_cast<__mmask8>((1u << (n - l)) - 1);
-        const __m512d oldX = _mm512_maskz_loadu_pd(lanes, x + l);
-        const __m512d oldY = _mm512_maskz_loadu_pd(lanes, y + l);
-        _mm512_mask_storeu_pd(x + l, lanes, _mm512_sub_pd(_mm512_mul_pd(vc, oldX), _mm512_mul_pd(vs, oldY)));
-        _mm512_mask_storeu_pd(y + l, lanes, _mm512_add_pd(_mm512_mul_pd(vs, oldX), _mm512_mul_pd(vc, oldY)));
-    }
+    RotateRows<8>(x, y, n, c, s);
 }
 
 __attribute__((target("avx512f"))) void RotateMatrixRowsAvx512(double** a, WORD n, WORD p, WORD q, double c,
                                                               double s)
 {
-    double* rowP = a[p];
-    double* rowQ = a[q];
-    const __m512d vc = _mm512_set1_pd(c);
-    const __m512d vs = _mm512_set1_pd(s);
-    WORD l = 0;
-    for (; l + 8 <= n; l = static_cast<WORD>(l + 8)) {
-        const __m512d oldX = _mm512_loadu_pd(rowP + l);
-        const __m512d oldY = _mm512_loadu_pd(rowQ + l);
-        const __m512d newX = _mm512_sub_pd(_mm512_mul_pd(vc, oldX), _mm512_mul_pd(vs, oldY));
-        const __m512d newY = _mm512_add_pd(_mm512_mul_pd(vs, oldX), _mm512_mul_pd(vc, oldY));
-        _mm512_storeu_pd(rowP + l, newX);
-        _mm512_storeu_pd(rowQ + l, newY);
-        for (WORD lane = 0; lane < 8; ++lane)
-            a[l + lane][p] = newX[lane];
-    }
-    for (; l < n; ++l) {
-        const double x = rowP[l];
-        const double y = rowQ[l];
-        const double newX = c * x - s * y;
-        const double newY = s * x + c * y;
-        rowP[l] = newX;
-        rowQ[l] = newY;
-        a[l][p] = newX;
-    }
+    RotateMatrixRows<8>(a, n, p, q, c, s);
 }
 #endif
 
@@ -235,7 +190,7 @@ void RotateRowsOn(VectorPath path, double* x, double* y, WORD n, double c, doubl
         return;
 #endif
     default:
-        RotateRows(x, y, n, c, s);
+        RotateRowsPlain(x, y, n, c, s);
         return;
     }
 }
@@ -252,7 +207,7 @@ void RotateMatrixRowsOn(VectorPath path, double** a, WORD n, WORD p, WORD q, dou
         return;
 #endif
     default:
-        RotateMatrixRows(a, n, p, q, c, s);
+        RotateMatrixRowsPlain(a, n, p, q, c, s);
         return;
     }
 }

@@ -9,8 +9,9 @@
 // To keep that order and still go fast, the cells are computed in panels of
 // neighbouring columns: the panel's coefficients are copied transposed into
 // a small local array, so that for one k the terms of all its cells lie side
-// by side and are added at once, each cell in its own running sum (two SSE2
-// registers, one AVX2 register or half an AVX-512 one to four of them).
+// by side and are added at once, each cell in its own running sum (four SSE2
+// registers, two AVX2 ones or one AVX-512 one to a row of a panel: one
+// kernel over the vectors of lanes.h, at each path's width).
 // Empty orbitals, whose terms are zeros, are passed over.  The matrix is
 // symmetric to the bit (C[j][k] C[i][k] and C[i][k] C[j][k] are one
 // product), so a panel sums only the rows down to its own last column and
@@ -23,11 +24,9 @@
 #include "numerics.h"
 #include "zantiq.h"
 
-#include <cmath>
+#include "lanes.h"
 
-#ifdef ZANTIQ_WIDE_VECTORS
-#include <immintrin.h>
-#endif
+#include <cmath>
 
 using namespace zantiq;
 using namespace zantiq::bridge;
@@ -45,33 +44,6 @@ constexpr double kNoOverflow = 1e154;
 
 // Result columns computed together: a panel.
 constexpr WORD kPanelColumns = 8;
-
-// The running sums of one row of cells across a panel, kept in registers.
-struct PanelSums {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
-};
-
-// Adds the terms (C[j][k] C[i][k]) N[k] of one k to the sums of row i;
-// `terms` holds C[j][k] for the panel's columns j.
-inline void AddTerms(PanelSums& sums, const double* terms, double cik, double nk)
-{
-    sums.s0 += (terms[0] * cik) * nk;
-    sums.s1 += (terms[1] * cik) * nk;
-    sums.s2 += (terms[2] * cik) * nk;
-    sums.s3 += (terms[3] * cik) * nk;
-    sums.s4 += (terms[4] * cik) * nk;
-    sums.s5 += (terms[5] * cik) * nk;
-    sums.s6 += (terms[6] * cik) * nk;
-    sums.s7 += (terms[7] * cik) * nk;
-}
-
-// Writes the first `width` sums into the cells from `cell` on.
-inline void StoreSums(const PanelSums& sums, XLOPER* cell, WORD width)
-{
-    const double values[kPanelColumns] = {sums.s0, sums.s1, sums.s2, sums.s3, sums.s4, sums.s5, sums.s6, sums.s7};
-    for (WORD w = 0; w < width; ++w)
-        cell[w].val.num = values[w];
-}
 
 // The orbitals whose terms can change a sum, in increasing order: all but
 // those with occupation 0 whose coefficients are small enough that no product
@@ -95,120 +67,78 @@ WORD ContributingOrbitals(const double* c, const double* occupancy, WORD n, WORD
 // columns beyond the panel's width 0.
 using Panel = double[kMaxOrbitals][kPanelColumns];
 
-// Cells (i, first ... first + width - 1) for the rows i below `rows`.
+// Writes the first `width` sums into the cells from `cell` on.
+inline void StoreSums(const double* sums, XLOPER* cell, WORD width)
+{
+    for (WORD w = 0; w < width; ++w)
+        cell[w].val.num = sums[w];
+}
+
+// Cells (i, first ... first + width - 1) for the rows i below `rows`, Rows
+// rows at a time (past the last row the last is taken again, into the same
+// cells), each row's sums in kPanelColumns / Width vectors: lane by lane
+// (panel x C[i][k]) x N[k] added for k in increasing order.
 //   c          in: the n x n coefficients, row after row.
 //   occupancy  in: the n occupation numbers.
 //   orbitals   in: the `count` orbitals k summed over, in increasing order.
 //   panel      in: the panel's coefficients for those orbitals.
 //   cells      out: the n x n result cells, row after row.
-void PanelRows(const double* c, const double* occupancy, WORD n, const WORD* orbitals, WORD count,
-               const Panel& panel, WORD rows, WORD first, WORD width, XLOPER* cells)
+template <int Width, int Rows>
+[[gnu::always_inline]] inline void PanelRows(const double* c, const double* occupancy, WORD n,
+                                             const WORD* orbitals, WORD count, const Panel& panel, WORD rows,
+                                             WORD first, WORD width, XLOPER* cells)
 {
-    // Two rows at a time share the panel's loads.
-    WORD i = 0;
-    for (; i + 1 < rows; i = static_cast<WORD>(i + 2)) {
-        const double* upper = c + static_cast<std::size_t>(i) * n;
-        const double* lower = upper + n;
-        PanelSums a;
-        PanelSums b;
-        for (WORD q = 0; q < count; ++q) {
-            WORD k = orbitals[q];
-            AddTerms(a, panel[q], upper[k], occupancy[k]);
-            AddTerms(b, panel[q], lower[k], occupancy[k]);
+    constexpr int kParts = kPanelColumns / Width;
+    for (WORD i = 0; i < rows; i = static_cast<WORD>(i + Rows)) {
+        const double* row[Rows];
+        WORD index[Rows];
+        for (int r = 0; r < Rows; ++r) {
+            index[r] = i + r < rows ? static_cast<WORD>(i + r) : static_cast<WORD>(rows - 1);
+            row[r] = c + static_cast<std::size_t>(index[r]) * n;
         }
-        StoreSums(a, cells + static_cast<std::size_t>(i) * n + first, width);
-        StoreSums(b, cells + static_cast<std::size_t>(i + 1) * n + first, width);
-    }
-    if (i < rows) {
-        const double* row = c + static_cast<std::size_t>(i) * n;
-        PanelSums a;
+        numerics::Vector<Width> sums[Rows][kParts] = {};
         for (WORD q = 0; q < count; ++q) {
-            WORD k = orbitals[q];
-            AddTerms(a, panel[q], row[k], occupancy[k]);
+            const WORD k = orbitals[q];
+            const double nk = occupancy[k];
+#pragma GCC unroll 4
+            for (int part = 0; part < kParts; ++part) {
+                const numerics::Vector<Width> t = numerics::LanesAt<Width>(panel[q] + part * Width);
+#pragma GCC unroll 4
+                for (int r = 0; r < Rows; ++r)
+                    sums[r][part] = sums[r][part] + (t * row[r][k]) * nk;
+            }
         }
-        StoreSums(a, cells + static_cast<std::size_t>(i) * n + first, width);
+        double lanes[Rows][kPanelColumns];
+        for (int r = 0; r < Rows; ++r) {
+            for (int part = 0; part < kParts; ++part)
+                numerics::LanesAt<Width>(lanes[r] + part * Width) = sums[r][part];
+        }
+        for (int r = 0; r < Rows; ++r)
+            StoreSums(lanes[r], cells + static_cast<std::size_t>(index[r]) * n + first, width);
     }
+}
+
+// Two rows at a time in four SSE2 registers each; two in two AVX2 ones;
+// four in one AVX-512 one each.
+void PanelRowsPlain(const double* c, const double* occupancy, WORD n, const WORD* orbitals, WORD count,
+                    const Panel& panel, WORD rows, WORD first, WORD width, XLOPER* cells)
+{
+    PanelRows<2, 2>(c, occupancy, n, orbitals, count, panel, rows, first, width, cells);
 }
 
 #ifdef ZANTIQ_WIDE_VECTORS
-// The same sums, each lane one cell's running sum: (panel x C[i][k]) x N[k]
-// added to it, for k in the same order.
-
-inline void StoreLanes(const double* lanes, XLOPER* cell, WORD width)
-{
-    for (WORD w = 0; w < width; ++w)
-        cell[w].val.num = lanes[w];
-}
-
 __attribute__((target("avx2"))) void PanelRowsAvx2(const double* c, const double* occupancy, WORD n,
                                                    const WORD* orbitals, WORD count, const Panel& panel,
                                                    WORD rows, WORD first, WORD width, XLOPER* cells)
 {
-    for (WORD i = 0; i < rows; i = static_cast<WORD>(i + 2)) {
-        // The last of an odd count of rows is taken twice, into the same cells.
-        const WORD second = i + 1 < rows ? static_cast<WORD>(i + 1) : i;
-        const double* upper = c + static_cast<std::size_t>(i) * n;
-        const double* lower = c + static_cast<std::size_t>(second) * n;
-        __m256d a0 = _mm256_setzero_pd();
-        __m256d a1 = _mm256_setzero_pd();
-        __m256d b0 = _mm256_setzero_pd();
-        __m256d b1 = _mm256_setzero_pd();
-        for (WORD q = 0; q < count; ++q) {
-            WORD k = orbitals[q];
-            const __m256d t0 = _mm256_loadu_pd(panel[q]);
-            const __m256d t1 = _mm256_loadu_pd(panel[q] + 4);
-            const __m256d nk = _mm256_set1_pd(occupancy[k]);
-            const __m256d u = _mm256_set1_pd(upper[k]);
-            const __m256d l = _mm256_set1_pd(lower[k]);
-            a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_mul_pd(t0, u), nk));
-            a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_mul_pd(t1, u), nk));
-            b0 = _mm256_add_pd(b0, _mm256_mul_pd(_mm256_mul_pd(t0, l), nk));
-            b1 = _mm256_add_pd(b1, _mm256_mul_pd(_mm256_mul_pd(t1, l), nk));
-        }
-        double lanes[2][kPanelColumns];
-        _mm256_storeu_pd(lanes[0], a0);
-        _mm256_storeu_pd(lanes[0] + 4, a1);
-        _mm256_storeu_pd(lanes[1], b0);
-        _mm256_storeu_pd(lanes[1] + 4, b1);
-        StoreLanes(lanes[0], cells + static_cast<std::size_t>(i) * n + first, width);
-        StoreLanes(lanes[1], cells + static_cast<std::size_t>(second) * n + first, width);
-    }
+    PanelRows<4, 2>(c, occupancy, n, orbitals, count, panel, rows, first, width, cells);
 }
 
 __attribute__((target("avx512f"))) void PanelRowsAvx512(const double* c, const double* occupancy, WORD n,
                                                        const WORD* orbitals, WORD count, const Panel& panel,
                                                        WORD rows, WORD first, WORD width, XLOPER* cells)
 {
-    constexpr WORD kRows = 4;
-    for (WORD i = 0; i < rows; i = static_cast<WORD>(i + kRows)) {
-        // Past the last row the last is taken again, into the same cells.
-        const double* row[kRows];
-        WORD index[kRows];
-        for (WORD r = 0; r < kRows; ++r) {
-            index[r] = i + r < rows ? static_cast<WORD>(i + r) : static_cast<WORD>(rows - 1);
-            row[r] = c + static_cast<std::size_t>(index[r]) * n;
-        }
-        __m512d s0 = _mm512_setzero_pd();
-        __m512d s1 = _mm512_setzero_pd();
-        __m512d s2 = _mm512_setzero_pd();
-        __m512d s3 = _mm512_setzero_pd();
-        for (WORD q = 0; q < count; ++q) {
-            WORD k = orbitals[q];
-            const __m512d t = _mm512_loadu_pd(panel[q]);
-            const __m512d nk = _mm512_set1_pd(occupancy[k]);
-            s0 = _mm512_add_pd(s0, _mm512_mul_pd(_mm512_mul_pd(t, _mm512_set1_pd(row[0][k])), nk));
-            s1 = _mm512_add_pd(s1, _mm512_mul_pd(_mm512_mul_pd(t, _mm512_set1_pd(row[1][k])), nk));
-            s2 = _mm512_add_pd(s2, _mm512_mul_pd(_mm512_mul_pd(t, _mm512_set1_pd(row[2][k])), nk));
-            s3 = _mm512_add_pd(s3, _mm512_mul_pd(_mm512_mul_pd(t, _mm512_set1_pd(row[3][k])), nk));
-        }
-        double lanes[kRows][kPanelColumns];
-        _mm512_storeu_pd(lanes[0], s0);
-        _mm512_storeu_pd(lanes[1], s1);
-        _mm512_storeu_pd(lanes[2], s2);
-        _mm512_storeu_pd(lanes[3], s3);
-        for (WORD r = 0; r < kRows; ++r)
-            StoreLanes(lanes[r], cells + static_cast<std::size_t>(index[r]) * n + first, width);
-    }
+    PanelRows<8, 4>(c, occupancy, n, orbitals, count, panel, rows, first, width, cells);
 }
 #endif
 
@@ -238,7 +168,7 @@ void DensityPanels(const double* c, const double* occupancy, WORD n, numerics::V
             break;
 #endif
         default:
-            PanelRows(c, occupancy, n, orbitals, count, panel, rows, first, width, cells);
+            PanelRowsPlain(c, occupancy, n, orbitals, count, panel, rows, first, width, cells);
             break;
         }
     }

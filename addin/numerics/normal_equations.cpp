@@ -5,11 +5,12 @@
 // bits the lower triangle's own sums would have.
 //
 // The plain loops take four points a pass over the whole triangle.  The
-// AVX2 and AVX-512 forms take the columns in blocks of four or eight (the
+// AVX2 and AVX-512 forms (one kernel over the vectors of lanes.h) take the columns in blocks of four or eight (the
 // last block of AVX-512 four or fewer in AVX2 registers), one
 // register per row of a block: lane j of row i's register is the running
 // sum of entry (i, j), and for each point in turn it adds z_k[j] (the
-// point's row of Z, loaded) times z_k[i] (broadcast).  A group of up to six
+// point's row of Z, loaded) times z_k[i] (broadcast); the lanes past a
+// block's last column sum what lies there and are never stored.  A group of up to six
 // or eight rows runs through all the points with its sums in registers, the
 // right side b as one more row (z_k[j] times y_k).  A lane never holds two
 // parts of one sum, so every entry is the same sum in the same order.  A
@@ -18,11 +19,9 @@
 // order), which the mirror copy writes again with the same bits.
 #include "numerics.h"
 
-#include <algorithm>
+#include "lanes.h"
 
-#ifdef ZANTIQ_WIDE_VECTORS
-#include <immintrin.h>
-#endif
+#include <algorithm>
 
 namespace zantiq::numerics {
 
@@ -66,36 +65,60 @@ void PlainSums(const double* design, const double* y, std::size_t n, std::size_t
 }
 
 #ifdef ZANTIQ_WIDE_VECTORS
+// Adds point k's products to a group's sums: z (the point's columns of the
+// block) times each row's z_k[row + r], then times y_k for b.
+template <int Width, int Rows, bool WithY>
+[[gnu::always_inline]] inline void AddPoint(Vector<Width> (&sums)[Rows + (WithY ? 1 : 0)],
+                                            const typename LaneTypes<Width>::Unaligned& z, const double* ck,
+                                            double yk)
+{
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r)
+        sums[r] = sums[r] + z * ck[r];
+    if constexpr (WithY)
+        sums[Rows] = sums[Rows] + z * yk;
+}
+
 // One group of a column block: the sums of columns first .. first + width - 1
-// for the `Rows` rows from `row` on, and for b when WithY.  The lanes past
-// the block's width are neither read nor written.
+// for the `Rows` rows from `row` on, and for b when WithY, Width lanes a
+// register.  The points whose Width lanes from column `first` lie inside the
+// design matrix are loaded whole, the lanes past the block's width summed
+// but never stored; the last few from a copy of the block's columns alone.
+template <int Width, int Rows, bool WithY>
+[[gnu::always_inline]] inline void Group(const double* design, const double* y, std::size_t n,
+                                         std::size_t terms, std::size_t first, std::size_t width, std::size_t row,
+                                         double* normal, double* rhs)
+{
+    Vector<Width> sums[Rows + (WithY ? 1 : 0)] = {};
+    const std::size_t size = n * terms;
+    std::size_t whole = first + Width <= size ? (size - first - Width) / terms + 1 : 0;
+    if (whole > n)
+        whole = n;
+    const double* zk = design + first;
+    const double* ck = design + row;
+    std::size_t k = 0;
+    for (; k < whole; ++k, zk += terms, ck += terms)
+        AddPoint<Width, Rows, WithY>(sums, LanesAt<Width>(zk), ck, WithY ? y[k] : 0.0);
+    for (; k < n; ++k, zk += terms, ck += terms) {
+        double block[Width] = {};
+        for (std::size_t j = 0; j < width; ++j)
+            block[j] = zk[j];
+        AddPoint<Width, Rows, WithY>(sums, LanesAt<Width>(block), ck, WithY ? y[k] : 0.0);
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r)
+        StoreFirstLanes<Width>(normal + (row + r) * terms + first, sums[r], width);
+    if constexpr (WithY)
+        StoreFirstLanes<Width>(rhs + first, sums[Rows], width);
+}
+
+// The group in AVX2's registers, four lanes, and in AVX-512's, eight.
 template <int Rows, bool WithY>
 __attribute__((target("avx2"))) void GroupAvx2(const double* design, const double* y, std::size_t n,
                                                std::size_t terms, std::size_t first, std::size_t width,
                                                std::size_t row, double* normal, double* rhs)
 {
-    constexpr int kSums = Rows + (WithY ? 1 : 0);
-    const __m256i lanes =
-        _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(width)), _mm256_setr_epi64x(0, 1, 2, 3));
-    __m256d sums[kSums];
-#pragma GCC unroll 8
-    for (int r = 0; r < kSums; ++r)
-        sums[r] = _mm256_setzero_pd();
-    const double* zk = design + first;
-    const double* ck = design + row;
-    for (std::size_t k = 0; k < n; ++k, zk += terms, ck += terms) {
-        const __m256d z = _mm256_maskload_pd(zk, lanes);
-#pragma GCC unroll 8
-        for (int r = 0; r < Rows; ++r)
-            sums[r] = _mm256_add_pd(sums[r], _mm256_mul_pd(z, _mm256_set1_pd(ck[r])));
-        if constexpr (WithY)
-            sums[Rows] = _mm256_add_pd(sums[Rows], _mm256_mul_pd(z, _mm256_set1_pd(y[k])));
-    }
-#pragma GCC unroll 8
-    for (int r = 0; r < Rows; ++r)
-        _mm256_maskstore_pd(normal + (row + r) * terms + first, lanes, sums[r]);
-    if constexpr (WithY)
-        _mm256_maskstore_pd(rhs + first, lanes, sums[Rows]);
+    Group<4, Rows, WithY>(design, y, n, terms, first, width, row, normal, rhs);
 }
 
 template <int Rows, bool WithY>
@@ -103,27 +126,7 @@ __attribute__((target("avx512f"))) void GroupAvx512(const double* design, const 
                                                    std::size_t terms, std::size_t first, std::size_t width,
                                                    std::size_t row, double* normal, double* rhs)
 {
-    constexpr int kSums = Rows + (WithY ? 1 : 0);
-    const auto lanes = static_cast<__mmask8>((1u << width) - 1);
-    __m512d sums[kSums];
-#pragma GCC unroll 8
-    for (int r = 0; r < kSums; ++r)
-        sums[r] = _mm512_setzero_pd();
-    const double* zk = design + first;
-    const double* ck = design + row;
-    for (std::size_t k = 0; k < n; ++k, zk += terms, ck += terms) {
-        const __m512d z = _mm512_maskz_loadu_pd(lanes, zk);
-#pragma GCC unroll 8
-        for (int r = 0; r < Rows; ++r)
-            sums[r] = _mm512_add_pd(sums[r], _mm512_mul_pd(z, _mm512_set1_pd(ck[r])));
-        if constexpr (WithY)
-            sums[Rows] = _mm512_add_pd(sums[Rows], _mm512_mul_pd(z, _mm512_set1_pd(y[k])));
-    }
-#pragma GCC unroll 8
-    for (int r = 0; r < Rows; ++r)
-        _mm512_mask_storeu_pd(normal + (row + r) * terms + first, lanes, sums[r]);
-    if constexpr (WithY)
-        _mm512_mask_storeu_pd(rhs + first, lanes, sums[Rows]);
+    Group<8, Rows, WithY>(design, y, n, terms, first, width, row, normal, rhs);
 }
 
 // A group's instance, by whether it sums b and by its count of rows (a

@@ -65,7 +65,8 @@ inline bool AllOrdinary(const double* values, std::size_t count)
 // ==== Vector paths ========================================================
 // The inner loops of MODensity and of the eigen-solver's rotations come in
 // a plain form, for any x86-64 processor (SSE2), and in AVX2 and AVX-512
-// forms chosen at run time where the processor and its system have them.
+// forms chosen at run time where the processor and its system have them,
+// each written once over the vectors of lanes.h.
 // Every form performs the same operations on every value in the same order,
 // with no fused multiply-add (the add-in is built with -ffp-contract=off),
 // so all of them give the same bits.

@@ -7,7 +7,8 @@
 // into both lanes of a register and multiplied into four pairs of data, each
 // lane rounding its product and its sum as the plain double operations do.
 // Where the processor has AVX2 or AVX-512, sixteen outputs at a time run in
-// four or two of their registers, and divide there, with the same bits.
+// four or two of their registers, and divide there, with the same bits: one
+// kernel over the vectors of lanes.h, at each path's width.
 //
 // A sum can overflow although its window's answer is in range (the Savitzky-
 // Golay weights reach 89 times a value), and products can underflow before
@@ -15,16 +16,11 @@
 // the user's weights.  Those outputs are taken again in wide numbers, in
 // the same order.
 #include "numerics.h"
+#include "lanes.h"
 
 #include <cfloat>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#ifdef ZANTIQ_WIDE_VECTORS
-#include <immintrin.h>
-#endif
 
 namespace zantiq::numerics {
 
@@ -84,103 +80,54 @@ void MendOutOfRange(const double* data, std::size_t n, const double* weights, st
     }
 }
 
-// Outputs 0 .. 7 of `out` from the windows that start at x[0] .. x[7]: for
-// each k in order, sum j += x[j + k] x weights[k], from 0.0, then each sum
-// divided by the divisor.
-void EightWindows(const double* x, const double* weights, std::size_t m, double divisor, double* out)
+// The outputs from `first` on (output i's window starts at data[i - h]),
+// Width x Registers at a time while they fit below `end`: for each k in order, output j's lane
+// sums += x[j + k] x weights[k], from 0.0, then each sum divided by the
+// divisor.  Returns the first output left.
+template <int Width, int Registers>
+[[gnu::always_inline]] inline std::size_t GroupedWindows(const double* data, const double* weights,
+                                                         std::size_t m, double divisor, double* output,
+                                                         std::size_t h, std::size_t first, std::size_t end)
 {
-#if defined(__SSE2__)
-    __m128d s01 = _mm_setzero_pd();
-    __m128d s23 = _mm_setzero_pd();
-    __m128d s45 = _mm_setzero_pd();
-    __m128d s67 = _mm_setzero_pd();
-    for (std::size_t k = 0; k < m; ++k, ++x) {
-        const __m128d w = _mm_set1_pd(weights[k]);
-        s01 = _mm_add_pd(s01, _mm_mul_pd(_mm_loadu_pd(x), w));
-        s23 = _mm_add_pd(s23, _mm_mul_pd(_mm_loadu_pd(x + 2), w));
-        s45 = _mm_add_pd(s45, _mm_mul_pd(_mm_loadu_pd(x + 4), w));
-        s67 = _mm_add_pd(s67, _mm_mul_pd(_mm_loadu_pd(x + 6), w));
+    constexpr std::size_t kGroup = Width * Registers;
+    std::size_t i = first;
+    for (; i + kGroup <= end; i += kGroup) {
+        const double* x = data + (i - h);
+        Vector<Width> sums[Registers] = {};
+        for (std::size_t k = 0; k < m; ++k, ++x) {
+            const double w = weights[k];
+#pragma GCC unroll 8
+            for (int r = 0; r < Registers; ++r)
+                sums[r] = sums[r] + LanesAt<Width>(x + r * Width) * w;
+        }
+#pragma GCC unroll 8
+        for (int r = 0; r < Registers; ++r)
+            LanesAt<Width>(output + i + r * Width) = sums[r] / divisor;
     }
-    const __m128d d = _mm_set1_pd(divisor);
-    _mm_storeu_pd(out, _mm_div_pd(s01, d));
-    _mm_storeu_pd(out + 2, _mm_div_pd(s23, d));
-    _mm_storeu_pd(out + 4, _mm_div_pd(s45, d));
-    _mm_storeu_pd(out + 6, _mm_div_pd(s67, d));
-#else
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
-    for (std::size_t k = 0; k < m; ++k, ++x) {
-        const double w = weights[k];
-        s0 += x[0] * w;
-        s1 += x[1] * w;
-        s2 += x[2] * w;
-        s3 += x[3] * w;
-        s4 += x[4] * w;
-        s5 += x[5] * w;
-        s6 += x[6] * w;
-        s7 += x[7] * w;
-    }
-    out[0] = s0 / divisor;
-    out[1] = s1 / divisor;
-    out[2] = s2 / divisor;
-    out[3] = s3 / divisor;
-    out[4] = s4 / divisor;
-    out[5] = s5 / divisor;
-    out[6] = s6 / divisor;
-    out[7] = s7 / divisor;
-#endif
+    return i;
+}
+
+// Eight outputs at a time in four pairs (SSE2, every x86-64 processor and
+// the 32-bit Windows build); sixteen in four AVX2 or two AVX-512 registers.
+std::size_t WindowsPlain(const double* data, const double* weights, std::size_t m, double divisor,
+                         double* output, std::size_t h, std::size_t first, std::size_t end)
+{
+    return GroupedWindows<2, 4>(data, weights, m, divisor, output, h, first, end);
 }
 
 #ifdef ZANTIQ_WIDE_VECTORS
-// Outputs h, h + 1, ... of the full windows, sixteen at a time while they
-// fit below `end`, each formed as EightWindows forms it; both return the
-// first output left.
-__attribute__((target("avx2"))) std::size_t SixteenWindowsAvx2(const double* data, const double* weights,
-                                                             std::size_t m, double divisor, double* output,
-                                                             std::size_t h, std::size_t end)
+__attribute__((target("avx2"))) std::size_t WindowsAvx2(const double* data, const double* weights,
+                                                        std::size_t m, double divisor, double* output,
+                                                        std::size_t h, std::size_t first, std::size_t end)
 {
-    const __m256d d = _mm256_set1_pd(divisor);
-    std::size_t i = h;
-    for (; i + 16 <= end; i += 16) {
-        const double* x = data + (i - h);
-        __m256d s0 = _mm256_setzero_pd();
-        __m256d s1 = _mm256_setzero_pd();
-        __m256d s2 = _mm256_setzero_pd();
-        __m256d s3 = _mm256_setzero_pd();
-        for (std::size_t k = 0; k < m; ++k, ++x) {
-            const __m256d w = _mm256_set1_pd(weights[k]);
-            s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_loadu_pd(x), w));
-            s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_loadu_pd(x + 4), w));
-            s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_loadu_pd(x + 8), w));
-            s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_loadu_pd(x + 12), w));
-        }
-        _mm256_storeu_pd(output + i, _mm256_div_pd(s0, d));
-        _mm256_storeu_pd(output + i + 4, _mm256_div_pd(s1, d));
-        _mm256_storeu_pd(output + i + 8, _mm256_div_pd(s2, d));
-        _mm256_storeu_pd(output + i + 12, _mm256_div_pd(s3, d));
-    }
-    return i;
+    return GroupedWindows<4, 4>(data, weights, m, divisor, output, h, first, end);
 }
 
-__attribute__((target("avx512f"))) std::size_t SixteenWindowsAvx512(const double* data, const double* weights,
-                                                                  std::size_t m, double divisor,
-                                                                  double* output, std::size_t h,
-                                                                  std::size_t end)
+__attribute__((target("avx512f"))) std::size_t WindowsAvx512(const double* data, const double* weights,
+                                                            std::size_t m, double divisor, double* output,
+                                                            std::size_t h, std::size_t first, std::size_t end)
 {
-    const __m512d d = _mm512_set1_pd(divisor);
-    std::size_t i = h;
-    for (; i + 16 <= end; i += 16) {
-        const double* x = data + (i - h);
-        __m512d s0 = _mm512_setzero_pd();
-        __m512d s1 = _mm512_setzero_pd();
-        for (std::size_t k = 0; k < m; ++k, ++x) {
-            const __m512d w = _mm512_set1_pd(weights[k]);
-            s0 = _mm512_add_pd(s0, _mm512_mul_pd(_mm512_loadu_pd(x), w));
-            s1 = _mm512_add_pd(s1, _mm512_mul_pd(_mm512_loadu_pd(x + 8), w));
-        }
-        _mm512_storeu_pd(output + i, _mm512_div_pd(s0, d));
-        _mm512_storeu_pd(output + i + 8, _mm512_div_pd(s1, d));
-    }
-    return i;
+    return GroupedWindows<8, 2>(data, weights, m, divisor, output, h, first, end);
 }
 #endif
 
@@ -189,24 +136,22 @@ __attribute__((target("avx512f"))) std::size_t SixteenWindowsAvx512(const double
 void WindowSums(const double* data, std::size_t n, const double* weights, std::size_t m, double divisor,
                 double* output)
 {
-    constexpr std::size_t kGroup = 8;
     const std::size_t h = m / 2;
     const std::size_t end = n - h;  // one past the last point with a full window
     std::size_t i = h;
     switch (ActiveVectorPath()) {
 #ifdef ZANTIQ_WIDE_VECTORS
     case VectorPath::kAvx512:
-        i = SixteenWindowsAvx512(data, weights, m, divisor, output, h, end);
+        i = WindowsAvx512(data, weights, m, divisor, output, h, h, end);
         break;
     case VectorPath::kAvx2:
-        i = SixteenWindowsAvx2(data, weights, m, divisor, output, h, end);
+        i = WindowsAvx2(data, weights, m, divisor, output, h, h, end);
         break;
 #endif
     default:
         break;
     }
-    for (; i + kGroup <= end; i += kGroup)
-        EightWindows(data + (i - h), weights, m, divisor, output + i);
+    i = WindowsPlain(data, weights, m, divisor, output, h, i, end);
     for (; i < end; ++i) {
         const double* x = data + (i - h);
         double sum = 0.0;
