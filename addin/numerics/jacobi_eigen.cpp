@@ -101,10 +101,12 @@ template <int Width>
 {
     WORD l = 0;
     for (; l + Width <= n; l = static_cast<WORD>(l + Width)) {
-        const Vector<Width> oldX = LanesAt<Width>(x + l);
-        const Vector<Width> oldY = LanesAt<Width>(y + l);
-        LanesAt<Width>(x + l) = c * oldX - s * oldY;
-        LanesAt<Width>(y + l) = s * oldX + c * oldY;
+        Vector<Width> oldX;
+        Vector<Width> oldY;
+        LoadLanes<Width>(oldX, x + l);
+        LoadLanes<Width>(oldY, y + l);
+        StoreLanes<Width>(x + l, c * oldX - s * oldY);
+        StoreLanes<Width>(y + l, s * oldX + c * oldY);
     }
     for (; l < n; ++l)
         RotatePair(x[l], y[l], c, s);
@@ -123,11 +125,13 @@ template <int Width>
     double* rowQ = a[q];
     WORD l = 0;
     for (; l + Width <= n; l = static_cast<WORD>(l + Width)) {
-        const Vector<Width> x = LanesAt<Width>(rowP + l);
-        const Vector<Width> y = LanesAt<Width>(rowQ + l);
+        Vector<Width> x;
+        Vector<Width> y;
+        LoadLanes<Width>(x, rowP + l);
+        LoadLanes<Width>(y, rowQ + l);
         const Vector<Width> newX = c * x - s * y;
-        LanesAt<Width>(rowP + l) = newX;
-        LanesAt<Width>(rowQ + l) = s * x + c * y;
+        StoreLanes<Width>(rowP + l, newX);
+        StoreLanes<Width>(rowQ + l, s * x + c * y);
 #pragma GCC unroll 8
         for (int lane = 0; lane < Width; ++lane)
             a[l + lane][p] = newX[lane];

@@ -19,23 +19,25 @@ namespace zantiq::numerics {
 template <int Width>
 struct LaneTypes {
     typedef double Vector __attribute__((vector_size(Width * sizeof(double))));
-    typedef double Unaligned
-        __attribute__((vector_size(Width * sizeof(double)), aligned(alignof(double)), may_alias));
 };
 template <int Width>
 using Vector = typename LaneTypes<Width>::Vector;
 
-// The Width doubles from `at` on, at any alignment, read or written as one.
+// The Width doubles from `at` on, at any alignment, into `into`: a copy of
+// their bytes, which every compiler makes one unaligned move (a vector
+// type's own alignment is that of the whole vector, and one compiler drops
+// a lowered alignment on a template's vector type).
 template <int Width>
-[[gnu::always_inline]] inline const typename LaneTypes<Width>::Unaligned& LanesAt(const double* at)
+[[gnu::always_inline]] inline void LoadLanes(Vector<Width>& into, const double* at)
 {
-    return *reinterpret_cast<const typename LaneTypes<Width>::Unaligned*>(at);
+    __builtin_memcpy(&into, at, sizeof into);
 }
 
+// `v` into the Width doubles from `to` on, at any alignment.
 template <int Width>
-[[gnu::always_inline]] inline typename LaneTypes<Width>::Unaligned& LanesAt(double* at)
+[[gnu::always_inline]] inline void StoreLanes(double* to, const Vector<Width>& v)
 {
-    return *reinterpret_cast<typename LaneTypes<Width>::Unaligned*>(at);
+    __builtin_memcpy(to, &v, sizeof v);
 }
 
 // The first `count` lanes of v (count at most Width) into `to` on, nothing
@@ -44,11 +46,11 @@ template <int Width>
 [[gnu::always_inline]] inline void StoreFirstLanes(double* to, const Vector<Width>& v, std::size_t count)
 {
     if (count == Width) {
-        LanesAt<Width>(to) = v;
+        StoreLanes<Width>(to, v);
         return;
     }
     double lanes[Width];
-    LanesAt<Width>(lanes) = v;
+    StoreLanes<Width>(lanes, v);
     for (std::size_t lane = 0; lane < count; ++lane)
         to[lane] = lanes[lane];
 }

@@ -102,7 +102,8 @@ template <int Width, int Rows>
             const double nk = occupancy[k];
 #pragma GCC unroll 4
             for (int part = 0; part < kParts; ++part) {
-                const numerics::Vector<Width> t = numerics::LanesAt<Width>(panel[q] + part * Width);
+                numerics::Vector<Width> t;
+                numerics::LoadLanes<Width>(t, panel[q] + part * Width);
 #pragma GCC unroll 4
                 for (int r = 0; r < Rows; ++r)
                     sums[r][part] = sums[r][part] + (t * row[r][k]) * nk;
@@ -111,7 +112,7 @@ template <int Width, int Rows>
         double lanes[Rows][kPanelColumns];
         for (int r = 0; r < Rows; ++r) {
             for (int part = 0; part < kParts; ++part)
-                numerics::LanesAt<Width>(lanes[r] + part * Width) = sums[r][part];
+                numerics::StoreLanes<Width>(lanes[r] + part * Width, sums[r][part]);
         }
         for (int r = 0; r < Rows; ++r)
             StoreSums(lanes[r], cells + static_cast<std::size_t>(index[r]) * n + first, width);

@@ -66,12 +66,13 @@ void PlainSums(const double* design, const double* y, std::size_t n, std::size_t
 
 #ifdef ZANTIQ_WIDE_VECTORS
 // Adds point k's products to a group's sums: z (the point's columns of the
-// block) times each row's z_k[row + r], then times y_k for b.
+// block, read from `at`) times each row's z_k[row + r], then times y_k for b.
 template <int Width, int Rows, bool WithY>
 [[gnu::always_inline]] inline void AddPoint(Vector<Width> (&sums)[Rows + (WithY ? 1 : 0)],
-                                            const typename LaneTypes<Width>::Unaligned& z, const double* ck,
-                                            double yk)
+                                            const double* at, const double* ck, double yk)
 {
+    Vector<Width> z;
+    LoadLanes<Width>(z, at);
 #pragma GCC unroll 8
     for (int r = 0; r < Rows; ++r)
         sums[r] = sums[r] + z * ck[r];
@@ -98,12 +99,12 @@ template <int Width, int Rows, bool WithY>
     const double* ck = design + row;
     std::size_t k = 0;
     for (; k < whole; ++k, zk += terms, ck += terms)
-        AddPoint<Width, Rows, WithY>(sums, LanesAt<Width>(zk), ck, WithY ? y[k] : 0.0);
+        AddPoint<Width, Rows, WithY>(sums, zk, ck, WithY ? y[k] : 0.0);
     for (; k < n; ++k, zk += terms, ck += terms) {
         double block[Width] = {};
         for (std::size_t j = 0; j < width; ++j)
             block[j] = zk[j];
-        AddPoint<Width, Rows, WithY>(sums, LanesAt<Width>(block), ck, WithY ? y[k] : 0.0);
+        AddPoint<Width, Rows, WithY>(sums, block, ck, WithY ? y[k] : 0.0);
     }
 #pragma GCC unroll 8
     for (int r = 0; r < Rows; ++r)

@@ -97,12 +97,15 @@ template <int Width, int Registers>
         for (std::size_t k = 0; k < m; ++k, ++x) {
             const double w = weights[k];
 #pragma GCC unroll 8
-            for (int r = 0; r < Registers; ++r)
-                sums[r] = sums[r] + LanesAt<Width>(x + r * Width) * w;
+            for (int r = 0; r < Registers; ++r) {
+                Vector<Width> lanes;
+                LoadLanes<Width>(lanes, x + r * Width);
+                sums[r] = sums[r] + lanes * w;
+            }
         }
 #pragma GCC unroll 8
         for (int r = 0; r < Registers; ++r)
-            LanesAt<Width>(output + i + r * Width) = sums[r] / divisor;
+            StoreLanes<Width>(output + i + r * Width, sums[r] / divisor);
     }
     return i;
 }
