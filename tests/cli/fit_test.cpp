@@ -262,52 +262,81 @@ TEST_F(Fit, AFitThatDidNotConvergeSaysHowItEndedAndExitsWithThree)
     }
 }
 
-// Ctrl-C while a fit runs, with no terminal to ask on: the first is a
-// confirmed break, and the fit ends cancelled with the best parameters
-// reached.  The child's progress goes into a pipe of one page that the
-// test stops reading once the first iteration is shown: the fit's further
-// progress overfills it, so the fit cannot end before the signal comes.
-TEST_F(Fit, CtrlCWithoutATerminalCancelsKeepingTheBestParameters)
+// A fit of the slow model sqrt(p1)*x to 3000 points of y = -x, started in a
+// child process of its own session (with `terminal`, the side of a
+// pseudo-terminal, as its controlling terminal, or none): its output goes to
+// `outPath`, its progress lines (--progress) into a pipe of one page, which
+// the caller reads from `progress` up to the end of the first iteration's
+// line.  The caller then stops reading: the fit's further progress overfills
+// the pipe, so the fit cannot end before the caller's signal comes.
+struct SlowFit {
+    pid_t child = -1;
+    int progress = -1;
+    std::string err;  // what the child wrote to standard error so far
+};
+
+void StartSlowFit(const std::string& data, const std::string& outPath, const char* terminal, SlowFit& fit)
 {
-    std::string points;
-    for (int k = 0; k < 3000; ++k)
-        points += std::to_string(k) + "," + std::to_string(-k) + "\n";
-    const std::string data = Write("minus.csv", points);
-    const std::string outPath = (folder_ / "out.txt").string();
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    ASSERT_GE(fcntl(progress[0], F_SETPIPE_SZ, 4096), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A session of its own: no controlling terminal to ask on.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_GE(fcntl(pipeEnds[0], F_SETPIPE_SZ, 4096), 0);
+    fit.child = fork();
+    ASSERT_GE(fit.child, 0);
+    if (fit.child == 0) {
         setsid();
+        if (terminal != nullptr)
+            dup2(open(terminal, O_RDWR), STDIN_FILENO);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
-        dup2(progress[1], STDERR_FILENO);
-        close(progress[0]);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
         execl(ZANTIQ_CLI_PATH, ZANTIQ_CLI_PATH, "--xll", ZANTIQ_XLL_PATH, "--progress", "fit", data.c_str(),
               "sqrt(p1)*x", "0.01", "100", "-100", static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(progress[1]);
-    std::string err;
+    close(pipeEnds[1]);
+    fit.progress = pipeEnds[0];
     char c = 0;
-    // Up to the end of the first iteration's line, one byte at a time.
-    while (err.find("Iteration: ") == std::string::npos || err.back() != '\n') {
-        ASSERT_EQ(read(progress[0], &c, 1), 1) << err;
-        err.push_back(c);
+    while (fit.err.find("Iteration: ") == std::string::npos || fit.err.back() != '\n') {
+        ASSERT_EQ(read(fit.progress, &c, 1), 1) << fit.err;
+        fit.err.push_back(c);
     }
-    ASSERT_EQ(kill(child, SIGINT), 0);
-    while (read(progress[0], &c, 1) == 1)
-        err.push_back(c);
-    close(progress[0]);
+}
+
+std::string SlowFitPoints()
+{
+    std::string points;
+    for (int k = 0; k < 3000; ++k)
+        points += std::to_string(k) + "," + std::to_string(-k) + "\n";
+    return points;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Ctrl-C while a fit runs, with no terminal to ask on: the first is a
+// confirmed break, and the fit ends cancelled with the best parameters
+// reached.
+TEST_F(Fit, CtrlCWithoutATerminalCancelsKeepingTheBestParameters)
+{
+    const std::string data = Write("minus.csv", SlowFitPoints());
+    const std::string outPath = (folder_ / "out.txt").string();
+    SlowFit fit;
+    ASSERT_NO_FATAL_FAILURE(StartSlowFit(data, outPath, nullptr, fit));
+    ASSERT_EQ(kill(fit.child, SIGINT), 0);
+    char c = 0;
+    while (read(fit.progress, &c, 1) == 1)
+        fit.err.push_back(c);
+    close(fit.progress);
+    const std::string& err = fit.err;
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(waitpid(fit.child, &status, 0), fit.child);
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 3) << err;
-    std::ifstream outFile(outPath);
-    const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+    const std::string out = FileText(outPath);
     std::map<std::string, std::string> items = Items(out);
     ASSERT_EQ(items["outcome"].rfind("cancelled at iteration ", 0), 0u) << out << err;
     const std::string count = items["outcome"].substr(23);
@@ -327,10 +356,7 @@ TEST_F(Fit, CtrlCWithoutATerminalCancelsKeepingTheBestParameters)
 // cancels.  The terminal is a pseudo-terminal the child has as its own.
 TEST_F(Fit, CtrlCOnATerminalAsksThereWhetherToCancel)
 {
-    std::string points;
-    for (int k = 0; k < 3000; ++k)
-        points += std::to_string(k) + "," + std::to_string(-k) + "\n";
-    const std::string data = Write("minus.csv", points);
+    const std::string data = Write("minus.csv", SlowFitPoints());
     struct Case {
         const char* answer;  // typed at the question, or none for a second Ctrl-C
         const char* outcome;
@@ -349,43 +375,20 @@ TEST_F(Fit, CtrlCOnATerminalAsksThereWhetherToCancel)
         ASSERT_EQ(grantpt(terminal), 0);
         ASSERT_EQ(unlockpt(terminal), 0);
         const std::string side = ptsname(terminal);
-        int progress[2];
-        ASSERT_EQ(pipe(progress), 0);
-        ASSERT_GE(fcntl(progress[0], F_SETPIPE_SZ, 4096), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // A session whose controlling terminal is the pseudo-terminal.
-            setsid();
-            int own = open(side.c_str(), O_RDWR);
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(own, STDIN_FILENO);
-            dup2(out, STDOUT_FILENO);
-            dup2(progress[1], STDERR_FILENO);
-            close(progress[0]);
-            close(terminal);
-            execl(ZANTIQ_CLI_PATH, ZANTIQ_CLI_PATH, "--xll", ZANTIQ_XLL_PATH, "--progress", "fit", data.c_str(),
-                  "sqrt(p1)*x", "0.01", "100", "-100", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(progress[1]);
-        std::string err;
+        SlowFit fit;
+        ASSERT_NO_FATAL_FAILURE(StartSlowFit(data, outPath, side.c_str(), fit));
+        std::string& err = fit.err;
         std::string shown;
-        char c1 = 0;
-        while (err.find("Iteration: ") == std::string::npos || err.back() != '\n') {
-            ASSERT_EQ(read(progress[0], &c1, 1), 1) << err;
-            err.push_back(c1);
-        }
-        ASSERT_EQ(kill(child, SIGINT), 0);
+        ASSERT_EQ(kill(fit.child, SIGINT), 0);
         // Both drained until the question's prompt is on the terminal.
         bool answered = false;
         bool open = true;
         while (open) {
-            pollfd ready[] = {{progress[0], POLLIN, 0}, {terminal, POLLIN, 0}};
+            pollfd ready[] = {{fit.progress, POLLIN, 0}, {terminal, POLLIN, 0}};
             ASSERT_GT(poll(ready, 2, -1), 0);
             char buffer[512];
             if (ready[0].revents != 0) {
-                ssize_t got = read(progress[0], buffer, sizeof buffer);
+                ssize_t got = read(fit.progress, buffer, sizeof buffer);
                 if (got <= 0)
                     open = false;
                 else
@@ -402,21 +405,20 @@ TEST_F(Fit, CtrlCOnATerminalAsksThereWhetherToCancel)
                     ASSERT_EQ(write(terminal, c.answer, std::strlen(c.answer)),
                               static_cast<ssize_t>(std::strlen(c.answer)));
                 } else {
-                    ASSERT_EQ(kill(child, SIGINT), 0);
+                    ASSERT_EQ(kill(fit.child, SIGINT), 0);
                 }
             }
         }
-        close(progress[0]);
+        close(fit.progress);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_EQ(waitpid(fit.child, &status, 0), fit.child);
         close(terminal);
         EXPECT_TRUE(answered) << shown;
         EXPECT_NE(shown.find("Are you sure you want to cancel this operation? [OK/Cancel] "), std::string::npos)
             << shown;
         ASSERT_TRUE(WIFEXITED(status)) << err;
         EXPECT_EQ(WEXITSTATUS(status), 3) << err;
-        std::ifstream outFile(outPath);
-        const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+        const std::string out = FileText(outPath);
         EXPECT_EQ(Items(out)["outcome"].rfind(c.outcome, 0), 0u) << out << err;
     }
 }
