@@ -106,9 +106,13 @@ template <int Width, int Rows, bool WithY>
             block[j] = zk[j];
         AddPoint<Width, Rows, WithY>(sums, block, ck, WithY ? y[k] : 0.0);
     }
+    // A group of b alone has no rows (GCC's checks at low optimisation
+    // would see the empty loop's stores).
+    if constexpr (Rows > 0) {
 #pragma GCC unroll 8
-    for (int r = 0; r < Rows; ++r)
-        StoreFirstLanes<Width>(normal + (row + r) * terms + first, sums[r], width);
+        for (int r = 0; r < Rows; ++r)
+            StoreFirstLanes<Width>(normal + (row + r) * terms + first, sums[r], width);
+    }
     if constexpr (WithY)
         StoreFirstLanes<Width>(rhs + first, sums[Rows], width);
 }
