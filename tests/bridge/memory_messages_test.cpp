@@ -51,7 +51,7 @@ TEST_F(BridgeTest, MessageWithFieldsShowsThemInPlaceClippedToAnAlert)
     char columns[kMessageFieldBytes];
     ShowMessageWith(kMsgResultTooLarge, CountField(100, rows), NumberField(70, columns));
     ASSERT_EQ(host.Alerts().size(), 1u);
-    EXPECT_EQ(host.Alerts()[0].text, "A result of 100 rows by 70 columns is too large: a result holds at most 6552 cells");
+    EXPECT_EQ(host.Alerts()[0].text, "A result of 100 x 70 cells (rows x columns) is too large: a result holds at most 6552 cells");
     EXPECT_EQ(host.Alerts()[0].type, 3);
     EXPECT_EQ(host.Alerts()[0].helpReference, "ZANTIQ.HLP!101");
     host.ClearAlerts();

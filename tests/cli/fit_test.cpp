@@ -194,7 +194,7 @@ TEST_F(Fit, AFitWithoutAResultExitsWithOne)
          rows(4096)},
         {sum91, ones91, "alert: A custom fit takes at most 90 parameters; the parameters range has 91\n", rows(100)},
         {"p1*x", "1",
-         "alert: A result of 3300 rows by 2 columns is too large: a result holds at most 6552 cells\n", rows(3300)},
+         "alert: A result of 3300 x 2 cells (rows x columns) is too large: a result holds at most 6552 cells\n", rows(3300)},
     };
     for (const Case& c : cases) {
         const std::string file = c.points.empty() ? data : Write("points.csv", c.points);
