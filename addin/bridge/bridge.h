@@ -176,6 +176,9 @@ inline unsigned CountedLength(const char* counted)
 // Copies the characters of `source` to `destination` with a NUL; returns
 // the count.
 unsigned CountedToText(char* destination, const char* source);
+// The same into a buffer of `bytes` (at least 1): at most bytes - 1
+// characters, then the NUL.
+unsigned CountedToField(char* destination, const char* source, std::size_t bytes);
 // Appends the characters of `source` to the NUL-terminated `text`.  The
 // combined text must stay below 256 characters.
 char* AppendCounted(char* text, const char* source);

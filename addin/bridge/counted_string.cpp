@@ -23,6 +23,16 @@ unsigned CountedToText(char* destination, const char* source)
     return length;
 }
 
+unsigned CountedToField(char* destination, const char* source, std::size_t bytes)
+{
+    std::size_t length = CountedLength(source);
+    if (length > bytes - 1)
+        length = bytes - 1;
+    std::memcpy(destination, source + 1, length);
+    destination[length] = '\0';
+    return static_cast<unsigned>(length);
+}
+
 char* AppendCounted(char* text, const char* source)
 {
     std::size_t end = std::strlen(text);

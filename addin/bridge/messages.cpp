@@ -72,13 +72,8 @@ const char* NumberField(double value, char (&field)[kMessageFieldBytes])
     HostCall(xlCoerce, &text, {ScratchNumber(value), ScratchInt(xltypeStr)});
     field[0] = '?';
     field[1] = '\0';
-    if (text.xltype == xltypeStr && text.val.str != nullptr && CountedLength(text.val.str) > 0) {
-        std::size_t length = CountedLength(text.val.str);
-        if (length > kMessageFieldBytes - 1)
-            length = kMessageFieldBytes - 1;
-        std::memcpy(field, text.val.str + 1, length);
-        field[length] = '\0';
-    }
+    if (text.xltype == xltypeStr && text.val.str != nullptr && CountedLength(text.val.str) > 0)
+        CountedToField(field, text.val.str, kMessageFieldBytes);
     HostCall(xlFree, nullptr, {&text});
     return field;
 }

@@ -194,14 +194,13 @@ using namespace zantiq::customfit;
 // macro's look-up, 26 from the model at the start values or on the fitted
 // curve; none of its own when the system is unusable in the first
 // iteration (Ending tells, ShowFitEnding shows it).  Null,
-// after message 0, when only the result array cannot be had.  A protected
-// document is protected again and everything taken is released, on every
-// path.
+// after message 0, when only the result array cannot be had.  The
+// document's protection is never changed, and everything taken is released,
+// on every path.
 ZANTIQ_EXPORT XLOPER* CUSTOMFIT(FP* data, FP* parameters)
 {
     // Nothing is told of an earlier fit.
-    Ending = FitEnding{};
-    BoundNote[0] = '\0';
+    ClearFitEnding();
     if (data == nullptr)
         return ReportFailure(kMsgTooFewPairs);
     if (parameters == nullptr)
@@ -264,12 +263,12 @@ ZANTIQ_EXPORT XLOPER* CUSTOMFIT(FP* data, FP* parameters)
         // shown): the command then writes nothing.
         result = NewResultArray(rows, static_cast<WORD>(np + 1), xltypeNum);
         if (result == nullptr) {
-            Ending = FitEnding{};
+            ClearFitEnding();
         } else if (!FillResult(result, work, n, np)) {
             // No curve, no fit: the model's message has told why.
             ReleaseResult(result);
             result = &ErrorResult;
-            Ending = FitEnding{};
+            ClearFitEnding();
         } else {
             NoteHeldParameters(work, np);
             result = FinishResult(result);

@@ -36,8 +36,8 @@ XLOPER Empty()
 }
 
 // The look-up of the name on a document that is not protected: the
-// definition, its length, the text between the quotes, and that text evaluated into
-// ModelMacroRef.
+// definition, its length, the text between the quotes, and that text
+// evaluated into ModelMacroRef.
 bool LookUpModelMacro()
 {
     XLOPER definition = Empty();
@@ -121,14 +121,12 @@ const char* AnswerField(const XLOPER& answer, char (&field)[kMessageFieldBytes])
         return "an error value";
     case xltypeBool: return answer.val.xbool != 0 ? "TRUE" : "FALSE";
     case xltypeStr: {
-        std::size_t length = answer.val.str != nullptr ? CountedLength(answer.val.str) : 0;
-        const char* more = length > kQuotedCharacters ? "..." : "";
-        if (length > kQuotedCharacters)
-            length = kQuotedCharacters;
-        char quoted[kQuotedCharacters + 1];
-        for (std::size_t i = 0; i < length; ++i)
-            quoted[i] = answer.val.str[i + 1];
-        quoted[length] = '\0';
+        char quoted[kQuotedCharacters + 1] = "";
+        const char* more = "";
+        if (answer.val.str != nullptr) {
+            CountedToField(quoted, answer.val.str, sizeof quoted);
+            more = CountedLength(answer.val.str) > kQuotedCharacters ? "..." : "";
+        }
         wsprintf(field, "the text \"%s%s\"", quoted, more);
         return field;
     }

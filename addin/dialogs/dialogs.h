@@ -199,7 +199,7 @@ bool ReadIntegerField(const XLOPER& answer, WORD row, short& value);
 // top-left cell, an error value over the whole area as typed.  Nothing is
 // written when the array does not fit on the sheet (message 4), the output
 // overlaps an input (message 5) or the host refuses the write (message
-// 43).  A result array is released through XLAUTOFREE in every case;
+// 39).  A result array is released through XLAUTOFREE in every case;
 // ErrorResult is static and stays.  True only when a result array was
 // written: an error value written, or nothing written, is false.  None
 // (the function had no value) writes nothing and is false.

@@ -2,8 +2,6 @@
 // on a document the host may write, clear of every input range.
 #include "dialogs.h"
 
-#include <cstring>
-
 namespace zantiq::dialogs {
 
 using namespace bridge;
@@ -20,16 +18,6 @@ XLOPER Empty()
     return value;
 }
 
-// A host text into `text` as a C string, cut to `bytes` - 1 characters.
-void CopyHostText(const XLOPER& value, char* text, std::size_t bytes)
-{
-    std::size_t length = CountedLength(value.val.str);
-    if (length > bytes - 1)
-        length = bytes - 1;
-    std::memcpy(text, value.val.str + 1, length);
-    text[length] = '\0';
-}
-
 }  // namespace
 
 const char* ReferenceField(const XLOPER& reference, char* text, std::size_t bytes)
@@ -40,7 +28,7 @@ const char* ReferenceField(const XLOPER& reference, char* text, std::size_t byte
     text[0] = '?';
     text[1] = '\0';
     if (written.xltype == xltypeStr && written.val.str != nullptr && CountedLength(written.val.str) > 0)
-        CopyHostText(written, text, bytes);
+        CountedToField(text, written.val.str, bytes);
     HostCall(xlFree, nullptr, {&written});
     return text;
 }
@@ -59,7 +47,7 @@ bool OutputDocumentProtected(const XLOPER& output)
     const bool isProtected = state.xltype == xltypeBool && state.val.xbool != 0;
     if (isProtected) {
         char text[kDocumentNameBytes];
-        CopyHostText(name, text, sizeof text);
+        CountedToField(text, name.val.str, sizeof text);
         ShowMessageWith(kMsgOutputProtected, text);
     }
     HostCall(xlFree, nullptr, {&name, &state});

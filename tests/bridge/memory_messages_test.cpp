@@ -135,6 +135,16 @@ TEST_F(BridgeTest, CountedToTextAndAppendCounted)
     char copy[16];
     EXPECT_EQ(CountedToText(copy, counted), 12u);
     EXPECT_STREQ(copy, "twelve chars");
+
+    // Into a field: as much as it holds with its NUL, nothing past it.
+    char field[8] = "xxxxxxx";
+    EXPECT_EQ(CountedToField(field, counted, 6), 5u);
+    EXPECT_STREQ(field, "twelv");
+    EXPECT_EQ(field[6], 'x');
+    EXPECT_EQ(CountedToField(field, counted, 1), 0u);
+    EXPECT_STREQ(field, "");
+    EXPECT_EQ(CountedToField(copy, counted, sizeof copy), 12u);
+    EXPECT_STREQ(copy, "twelve chars");
 }
 
 TEST_F(BridgeTest, NewResultArrayIsOneBlockOfZeroNumbers)
