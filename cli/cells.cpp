@@ -1,7 +1,6 @@
 #include "cells.h"
 
 #include "module.h"
-#include "xlcall.h"
 
 #include <algorithm>
 #include <bit>
@@ -42,9 +41,6 @@ bool ReadNumber(const std::string& text, double& number)
     return status == std::errc() && stop == end && std::isfinite(number);
 }
 
-// The error values a cell can hold, by their names.
-constexpr std::uint16_t kErrorCodes[] = {xlerrNull, xlerrDiv0, xlerrValue, xlerrRef, xlerrName, xlerrNum, xlerrNA};
-
 // A cell from its field.  Plain: empty, a number when the whole field is
 // one, else text (a quoted field keeps its spaces).  Document: a quoted
 // field is its text as written; an unquoted one empty, a number, a boolean,
@@ -62,10 +58,8 @@ host::Value ParseCell(const std::string& raw, bool quoted, CsvReading reading)
     if (reading == CsvReading::Document && !quoted) {
         if (host::SameTextIgnoringCase(text, "TRUE") || host::SameTextIgnoringCase(text, "FALSE"))
             return host::Value::Boolean(host::SameTextIgnoringCase(text, "TRUE"));
-        for (std::uint16_t code : kErrorCodes) {
-            if (host::SameTextIgnoringCase(text, host::ErrorName(code)))
-                return host::Value::Error(code);
-        }
+        if (std::optional<std::uint16_t> code = host::ErrorCodeOfName(text))
+            return host::Value::Error(*code);
     }
     return host::Value::Text(quoted ? raw : text);
 }

@@ -18,7 +18,6 @@ constexpr int kButtonNo = 7;
 
 // The most cells a print shows or one typed value fills: a full column.
 constexpr std::size_t kMostCells = 65536;
-constexpr std::uint16_t kErrorCodes[] = {xlerrNull, xlerrDiv0, xlerrValue, xlerrRef, xlerrName, xlerrNum, xlerrNA};
 
 bool IsBlank(char c)
 {
@@ -52,10 +51,8 @@ host::Value TypedCell(const std::string& raw)
     std::string upper = Upper(text);
     if (upper == "TRUE" || upper == "FALSE")
         return host::Value::Boolean(upper == "TRUE");
-    for (std::uint16_t code : kErrorCodes) {
-        if (upper == host::ErrorName(code))
-            return host::Value::Error(code);
-    }
+    if (std::optional<std::uint16_t> code = host::ErrorCodeOfName(upper))
+        return host::Value::Error(*code);
     return host::Value::Text(text);
 }
 

@@ -1,5 +1,6 @@
 #include "value.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -60,6 +61,22 @@ std::string ErrorName(std::uint16_t code)
     case 42: return "#N/A";
     default: return "#ERR" + std::to_string(code) + "!";
     }
+}
+
+std::optional<std::uint16_t> ErrorCodeOfName(std::string_view name)
+{
+    static constexpr std::uint16_t kCodes[] = {0, 7, 15, 23, 29, 36, 42};
+    for (std::uint16_t code : kCodes) {
+        const std::string known = ErrorName(code);
+        if (known.size() != name.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = std::toupper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(known[i]);
+        if (same)
+            return code;
+    }
+    return std::nullopt;
 }
 
 std::string GeneralText(double number)

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zantiq::host {
@@ -38,6 +40,10 @@ struct Value {
 
 // The host's name of an error code: "#N/A", "#VALUE!", ...
 std::string ErrorName(std::uint16_t code);
+
+// The error code of one of those names, letters in either case; none for
+// any other text.
+std::optional<std::uint16_t> ErrorCodeOfName(std::string_view name);
 
 // A number as the host writes it in its general format: at most 15
 // significant digits, no trailing zeros, and an exponent ("1E+20",
