@@ -1,22 +1,36 @@
 #!/usr/bin/python3
 """Times each worksheet function of Zantiq at its largest allowed input beside
-its numpy or scipy counterpart on the same input, once over Debian's reference
-BLAS and LAPACK and once over OpenBLAS, and sets each time beside the
-function's bound on this machine.
+every peer a user could take instead, on the same input, in one interleaved
+run, and sets our time beside the function's bound on this machine.
 
-    python3 bench/compare.py [--repeats N] [--cpu CPU]
+    python3 bench/compare.py [--rounds R] [--calls K] [--cpu CPU]
 
-Per function it prints our time, each peer's, ours over the faster peer, the
-bound, ours over the bound, the largest difference between our answer and a
-peer's, and whether the goal is met: at least as fast as the faster peer and
-within 2x of the bound (Diagonalize: within 3x of OpenBLAS's eigh).
+The peers: numpy and scipy, once over Debian's reference BLAS and LAPACK and
+once over OpenBLAS, each in a process of its own whose dynamic loader is
+pointed at that library; and the C and C++ libraries the timing driver links
+beside the add-in where they are installed: GSL (its Jacobi method, its
+symmetric eigen-solver, its natural cubic spline and linear least squares),
+Eigen's SelfAdjointEigenSolver and LAPACKE's dsyevd and dsyevr on OpenBLAS.
+Each peer's answer is checked against ours, to a tolerance the table names,
+before it is timed; a peer that disagrees is not timed.
 
-Set-up: installs Debian's python3-numpy, python3-scipy and
-libopenblas0-pthread when they are missing (as root), leaving the machine's
-choice of BLAS and LAPACK as it was, and builds the timing driver
-build/bin/zantiq_compare.  Everything runs pinned to one CPU, each peer in a
-process of its own whose dynamic loader is pointed at that peer's libraries,
-on one thread.  Times are the best of N calls, on every side.
+Ours and each peer take turns, round after round (ours then the peer, the
+peer then ours in the next round), each round K calls timed one by one, of
+which the round keeps the fastest; the numpy processes and the driver are
+alive side by side and driven through pipes, so that a round of each comes
+from the same moments.  Per function and peer it prints the medians of both
+sides' round times, the median of the per-round ratios ours / peer with their
+10-90% range, and a verdict: "faster" or "slower" only when the whole range
+lies on one side of 1, else "even/unclear".
+
+Set-up: checks first, and installs once (as root) what is missing: Debian's
+python3-numpy and python3-scipy (run under a python3 without them, the
+script goes on under /usr/bin/python3, which has them), libgsl-dev,
+libeigen3-dev, liblapacke-dev and libopenblas0-pthread; the machine's
+alternatives (libblas.so.3, liblapack.so.3 and the rest) are put back exactly
+as they were found, mode included, on failure or interrupt too.  It builds
+the driver build/bin/zantiq_compare.  Everything runs pinned to one CPU, on
+one thread.
 
 The bound of a function is the largest of three times: its arithmetic at the
 packed SSE2 rates of this machine (each add and each multiply counted as the
@@ -29,17 +43,18 @@ are measured by `zantiq_compare --machine` at each run, the best of five.
 import argparse
 import os
 
-# Our functions run on one thread; so do numpy's and scipy's here.
+# Our functions run on one thread; so do the peers here.
 for variable in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ.setdefault(variable, "1")
 
 import collections
 import pickle
+import signal
 import subprocess
 import sys
 import sysconfig
 import tempfile
-import timeit
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
@@ -47,66 +62,128 @@ DRIVER = os.path.join(BUILD, "bin", "zantiq_compare")
 LIBRARIES = os.path.join("/usr/lib", sysconfig.get_config_var("MULTIARCH") or "x86_64-linux-gnu")
 CELL_BYTES = 24  # one XLOPER of the 64-bit host
 
-# The peers: the folders their process loads libblas.so.3 and liblapack.so.3 from.
+# The numpy peers: the folders their process loads libblas.so.3 and liblapack.so.3 from.
 PEERS = {
     "reference": [os.path.join(LIBRARIES, "blas"), os.path.join(LIBRARIES, "lapack")],
     "OpenBLAS": [os.path.join(LIBRARIES, "openblas-pthread")],
 }
-OPENBLAS_PACKAGE = "libopenblas0-pthread"
-
 
 # ==== Set-up ================================================================
 
-def apt_install(packages):
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(["apt-get", "update", "-qq"], check=True, env=env)
-    subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + packages,
-                   check=True, env=env)
+# The Debian packages each side needs, and the module or file that shows it
+# is there to the process that runs.
+PYTHON_PACKAGES = ["python3-numpy", "python3-scipy"]
+OPENBLAS_PACKAGE = "libopenblas0-pthread"
+# The C and C++ peers the driver links where found: GSL, Eigen, LAPACKE over
+# OpenBLAS.  OpenBLAS's run-time package only: libopenblas-dev would take
+# libblas-dev and liblapack-dev off the machine.
+DRIVER_PACKAGES = ["libgsl-dev", "libeigen3-dev", "liblapacke-dev", OPENBLAS_PACKAGE]
 
 
-def alternative(name):
-    """The file the alternative `name` points at now, or None."""
-    done = subprocess.run(["update-alternatives", "--query", name], capture_output=True, text=True)
+def missing_packages(packages):
+    """Those of `packages` that dpkg does not have installed."""
+    missing = []
+    for package in packages:
+        done = subprocess.run(["dpkg-query", "-W", "-f=${Status}", package], capture_output=True, text=True)
+        if done.returncode != 0 or "install ok installed" not in done.stdout:
+            missing.append(package)
+    return missing
+
+
+def alternative_groups():
+    """Every alternative group of the machine: name -> (mode, value, the
+    alternatives' paths)."""
+    done = subprocess.run(["update-alternatives", "--get-selections"], capture_output=True, text=True)
+    groups = {}
     for line in done.stdout.splitlines():
-        if line.startswith("Value:"):
-            return line.split(None, 1)[1].strip()
-    return None
+        fields = line.split()
+        if len(fields) < 3:
+            continue
+        query = subprocess.run(["update-alternatives", "--query", fields[0]], capture_output=True, text=True)
+        paths = tuple(sorted(entry.split(None, 1)[1].strip() for entry in query.stdout.splitlines()
+                             if entry.startswith("Alternative:")))
+        groups[fields[0]] = (fields[1], fields[2], paths)
+    return groups
 
 
-def install_openblas():
-    """Installs OpenBLAS when missing and root.  Its package makes itself the
-    machine's BLAS and LAPACK; they are set back to what they were."""
-    if os.path.exists(os.path.join(PEERS["OpenBLAS"][0], "libblas.so.3")) or os.geteuid() != 0:
-        return
-    arch = os.path.basename(LIBRARIES)
-    names = [f"libblas.so.3-{arch}", f"liblapack.so.3-{arch}"]
-    before = {name: alternative(name) for name in names}
-    apt_install([OPENBLAS_PACKAGE])
-    for name, value in before.items():
-        if value is not None and alternative(name) != value:
+def restore_alternatives(before):
+    """Sets every alternative group back as `before` found it: the groups
+    and alternatives an installation added taken away, then each group's
+    mode (auto, or manual at its value)."""
+    after = alternative_groups()
+    for name, (_, _, paths) in after.items():
+        if name not in before:
+            subprocess.run(["update-alternatives", "--quiet", "--remove-all", name], check=True)
+            continue
+        for path in set(paths) - set(before[name][2]):
+            subprocess.run(["update-alternatives", "--quiet", "--remove", name, path], check=True)
+    for name, (mode, value, _) in before.items():
+        if name not in after:
+            continue
+        if mode == "auto":
+            subprocess.run(["update-alternatives", "--quiet", "--auto", name], check=True)
+        else:
             subprocess.run(["update-alternatives", "--quiet", "--set", name, value], check=True)
+    changed = [name for name, state in alternative_groups().items() if before.get(name) != state]
+    if changed:
+        raise SystemExit(f"could not set the alternatives {', '.join(changed)} back as they were")
 
 
-def set_up():
+def install(packages):
+    """Installs `packages` (one apt-get update, one install) and leaves
+    the machine's alternatives as they were, on failure or interrupt too."""
+    print(f"compare.py: installing {' '.join(packages)} (apt-get, once)", flush=True)
+    before = alternative_groups()
+    # A termination signal ends the installation through the finally below.
+    previous = signal.signal(signal.SIGTERM, lambda *_: sys.exit("compare.py: terminated"))
+    try:
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "update", "-qq"], check=True, env=env)
+        subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + packages,
+                       check=True, env=env)
+    finally:
+        restore_alternatives(before)
+        signal.signal(signal.SIGTERM, previous)
+    print("compare.py: the machine's BLAS and LAPACK alternatives are as they were", flush=True)
+
+
+def numpy_importable():
     try:
         import numpy  # noqa: F401
         import scipy  # noqa: F401
     except ImportError:
-        if os.environ.get("ZANTIQ_COMPARE_REEXEC"):
-            sys.exit("numpy and scipy are still missing after installing them")
-        if os.geteuid() != 0:
-            sys.exit("please install python3-numpy and python3-scipy (apt-get install python3-numpy python3-scipy)")
-        apt_install(["python3-numpy", "python3-scipy"])
-        os.environ["ZANTIQ_COMPARE_REEXEC"] = "1"
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    install_openblas()
+        return False
+    return True
+
+
+def set_up():
+    """What this run needs, checked first and installed once (as root):
+    numpy and scipy for this python3 (Debian's, which the script runs
+    under when the one it was started with has none), and the peers'
+    libraries; without root it names what is missing."""
+    wanted = [] if numpy_importable() else PYTHON_PACKAGES
+    missing = missing_packages(wanted + DRIVER_PACKAGES)
+    if missing:
+        if os.geteuid() == 0:
+            install(missing)
+        else:
+            print(f"compare.py: missing {' '.join(missing)} (as root it installs them)", flush=True)
+    if numpy_importable():
+        return
+    if os.environ.get("ZANTIQ_COMPARE_REEXEC") or missing_packages(PYTHON_PACKAGES) or \
+            os.path.realpath(sys.executable) == os.path.realpath("/usr/bin/python3"):
+        sys.exit("compare.py: numpy and scipy are missing (apt-get install python3-numpy python3-scipy)")
+    print(f"compare.py: {sys.executable} has no numpy; running under /usr/bin/python3, which has "
+          "Debian's numpy and scipy", flush=True)
+    os.environ["ZANTIQ_COMPARE_REEXEC"] = "1"
+    os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
 
 
 def build_driver():
     subprocess.run(["bash", os.path.join(ROOT, "scripts", "setup.sh")], check=True)
-    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DZANTIQ_PEERS=ON"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "-j", str(min(8, os.cpu_count() or 2)), "--target", "zantiq_compare"],
+    subprocess.run(["cmake", "--build", BUILD, "-j", str(min(4, os.cpu_count() or 2)), "--target", "zantiq_compare"],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -199,8 +276,30 @@ def cases(folder, rng):
                lambda ours, theirs: np.max(np.abs(ours[:, 0] - theirs)),
                {"n": 1639, "x": 6552})
 
+    # Both steps: the spline set up on the knots and evaluated at the x.
+    yield Case("CubicSplines+CalcSpline", "1639 knots, 6552 x",
+               [write_csv(folder, "kx", knots[:, None]), write_csv(folder, "ky", heights[:, None]),
+                write_csv(folder, "xc", xcalc[:, None])],
+               lambda: scipy.interpolate.CubicSpline(knots, heights, bc_type="natural")(xcalc),
+               lambda ours, theirs: np.max(np.abs(ours[:, 0] - theirs)),
+               {"n": 1639, "x": 6552})
+
 
 SEED = 20261220
+
+# The numpy or scipy call of each case, as the table names it.
+THEIRS = {"Diagonalize": "numpy.linalg.eigh", "MODensity": "(C * N) @ C.T", "PolyCurvefit": "numpy.polyfit + polyval",
+          "SmoothSG": "scipy.signal.savgol_filter", "SmoothWt": "numpy.convolve",
+          "CubicSplines": "scipy CubicSpline", "CalcSpline": "CubicSpline.__call__",
+          "CubicSplines+CalcSpline": "CubicSpline + __call__"}
+
+# The most a numpy or scipy answer may differ from ours, in the measure of
+# each case's comparison (the largest difference of a cell; for
+# Diagonalize, of an eigenvalue or an eigenvector entry), to be timed.
+# CubicSplines' d of an interval 0.06 wide divides a difference of c by
+# 0.18, so that the rounding of the two tridiagonal solvers shows there.
+TOLERANCE = {"Diagonalize": 1e-12, "MODensity": 1e-12, "PolyCurvefit": 1e-9, "SmoothSG": 1e-12,
+             "SmoothWt": 1e-12, "CubicSplines": 1e-7, "CalcSpline": 1e-12, "CubicSplines+CalcSpline": 1e-12}
 
 
 # ==== The work of each function =============================================
@@ -320,6 +419,15 @@ def calcspline_work(size, counts):
     return Work(muls=3 * x, adds=4 * x, divides=0, roots=0, chain={"add": 4, "mul": 3}, cells=x)
 
 
+def joined_work(first, second):
+    # One step after the other: their work added, and their chains.
+    chain = collections.Counter(first.chain)
+    chain.update(second.chain)
+    return Work(muls=first.muls + second.muls, adds=first.adds + second.adds,
+                divides=first.divides + second.divides, roots=first.roots + second.roots,
+                chain=dict(chain), cells=first.cells + second.cells)
+
+
 WORK = {
     "Diagonalize": diagonalize_work,
     "MODensity": modensity_work,
@@ -328,6 +436,8 @@ WORK = {
     "SmoothWt": window_work,
     "CubicSplines": cubicsplines_work,
     "CalcSpline": calcspline_work,
+    "CubicSplines+CalcSpline": lambda size, counts: joined_work(cubicsplines_work(size, counts),
+                                                               calcspline_work(size, counts)),
 }
 
 
@@ -376,27 +486,6 @@ def bound_parts(work, machine):
 
 # ==== Timing ================================================================
 
-def run_ours(function, repeats, arguments):
-    """Our best time of one call, the driver's work counts, and the answer as a 2-d array."""
-    import numpy as np
-    done = subprocess.run([DRIVER, function, str(repeats)] + arguments, check=True,
-                          capture_output=True, text=True)
-    lines = done.stdout.strip().splitlines()
-    seconds = float(lines[0].split()[1])
-    counts = {}
-    rows = lines[1:]
-    while rows and " " in rows[0]:
-        name, value = rows.pop(0).split()
-        counts[name] = float(value) if "." in value or "e" in value else int(value)
-    answer = np.array([[float(cell) if not cell.startswith("#") else np.nan for cell in line.split(",")]
-                       for line in rows])
-    return seconds, counts, answer
-
-
-def best_time(call, repeats):
-    return min(timeit.repeat(call, number=1, repeat=repeats))
-
-
 def loaded_libraries():
     """The BLAS and LAPACK files mapped into this process."""
     names = set()
@@ -416,7 +505,7 @@ def identify_peer(peer):
     import scipy.linalg  # noqa: F401  (maps LAPACK as scipy uses it)
 
     a = np.random.default_rng(1).uniform(-1, 1, (400, 400))
-    seconds = best_time(lambda: a @ a, 5)
+    seconds = min(timed_calls(lambda: a @ a, 5))
     rate = f"{2 * 400 ** 3 / seconds / 1e9:.1f} GFLOP/s in a 400 x 400 matmul"
     mapped = loaded_libraries()
     openblas = [path for path in mapped if "openblas" in path]
@@ -435,32 +524,167 @@ def identify_peer(peer):
     return f"reference BLAS and LAPACK ({', '.join(os.path.basename(path) for path in mapped)}), {rate}"
 
 
-def run_peer(peer, repeats, output):
-    """The peer's half, in its own process: its library, its times and answers."""
+def timed_calls(call, count):
+    """The seconds of each of `count` calls."""
+    seconds = []
+    for _ in range(count):
+        start = time.perf_counter()
+        call()
+        seconds.append(time.perf_counter() - start)
+    return seconds
+
+
+def serve_peer(peer):
+    """A numpy peer's process: answers the parent's requests, one pickled
+    tuple each way, until its input ends: ("time", FUNCTION, K) with the
+    seconds of K calls, ("answer", FUNCTION) with its answer."""
     import numpy as np
-    described = identify_peer(peer)
-    times, answers = {}, {}
+    requests, replies = sys.stdin.buffer, sys.stdout.buffer
+    # What the peer prints goes to stderr, never into the replies.
+    sys.stdout = sys.stderr
+    try:
+        reply = ("ok", identify_peer(peer))
+    except SystemExit as refusal:
+        reply = ("error", str(refusal))
+    pickle.dump(reply, replies)
+    replies.flush()
+    if reply[0] == "error":
+        return
     with tempfile.TemporaryDirectory() as folder:
-        for case in cases(folder, np.random.default_rng(SEED)):
-            times[case.function] = best_time(case.theirs, repeats)
-            answers[case.function] = case.theirs()
-    with open(output, "wb") as out:
-        pickle.dump({"described": described, "times": times, "answers": answers}, out)
+        calls = {case.function: case.theirs for case in cases(folder, np.random.default_rng(SEED))}
+        while True:
+            try:
+                request = pickle.load(requests)
+            except EOFError:
+                return
+            if request[0] == "time":
+                pickle.dump(timed_calls(calls[request[1]], request[2]), replies)
+            else:
+                pickle.dump(calls[request[1]](), replies)
+            replies.flush()
 
 
-def time_peer(peer, repeats, folder):
-    """The peer's results from a child process whose loader finds that peer's
-    libraries first, or the reason there are none."""
-    if not all(os.path.isdir(path) for path in PEERS[peer]):
-        return None, f"not installed ({OPENBLAS_PACKAGE})" if peer == "OpenBLAS" else "not installed"
-    output = os.path.join(folder, peer + ".pickle")
-    env = dict(os.environ, LD_LIBRARY_PATH=":".join(PEERS[peer]), OPENBLAS_NUM_THREADS="1")
-    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--peer", peer, "--repeats", str(repeats),
-                           "--output", output], env=env, capture_output=True, text=True)
-    if done.returncode != 0:
-        return None, done.stderr.strip().splitlines()[-1] if done.stderr.strip() else "failed"
-    with open(output, "rb") as results:
-        return pickle.load(results), None
+class NumpyPeer:
+    """A numpy peer's process, alive beside the driver."""
+
+    def __init__(self, peer):
+        self.name = peer
+        self.process = None
+        if not all(os.path.isdir(path) for path in PEERS[peer]):
+            self.described = "not installed"
+            return
+        env = dict(os.environ, LD_LIBRARY_PATH=":".join(PEERS[peer]), OPENBLAS_NUM_THREADS="1")
+        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--serve-peer", peer],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        try:
+            status, self.described = pickle.load(self.process.stdout)
+        except EOFError:
+            status, self.described = "error", "failed to start"
+        if status != "ok":
+            self.close()
+
+    def ask(self, *request):
+        pickle.dump(request, self.process.stdin)
+        self.process.stdin.flush()
+        return pickle.load(self.process.stdout)
+
+    def close(self):
+        if self.process is not None:
+            try:
+                self.process.stdin.close()
+            except BrokenPipeError:
+                pass
+            self.process.wait()
+            self.process = None
+
+
+class Driver:
+    """zantiq_compare --serve: ours and the linked C and C++ peers."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([DRIVER, "--serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True, bufsize=1)
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def case(self, name, function, arguments):
+        """Our counts, our result array's seconds and the peers of the case:
+        (index, name, difference, tolerance, measure, note) each."""
+        self.send(" ".join(["case", name, function] + arguments))
+        first = self.process.stdout.readline().strip()
+        if first != "ok":
+            raise SystemExit(f"zantiq_compare: {first}")
+        counts, peers = {}, []
+        for line in iter(self.process.stdout.readline, ""):
+            line = line.rstrip("\n")
+            if line == "end":
+                break
+            if line.startswith("peer\t"):
+                _, index, peer, difference, tolerance, measure, note = line.split("\t")
+                peers.append((index, peer, float(difference), float(tolerance), measure, note))
+            else:
+                key, value = line.split()
+                counts[key] = float(value) if "." in value or "e" in value else int(value)
+        return counts, peers
+
+    def answer(self, name):
+        import numpy as np
+        self.send(f"answer {name}")
+        rows = []
+        for line in iter(self.process.stdout.readline, ""):
+            if line.strip() == "end":
+                break
+            rows.append([float(cell) for cell in line.split(",")])
+        return np.array(rows)
+
+    def time(self, name, who, calls):
+        self.send(f"time {name} {who} {calls}")
+        return [float(value) for value in self.process.stdout.readline().split()[1:]]
+
+    def close(self):
+        try:
+            self.send("quit")
+            self.process.stdin.close()
+        except BrokenPipeError:
+            pass
+        self.process.wait()
+
+
+Comparison = collections.namedtuple("Comparison", "function described peer difference tolerance note ours theirs ratios")
+
+
+def interleave(ours, theirs, rounds, calls):
+    """Ours and the peer in turn, `rounds` rounds of `calls` calls each side
+    (the peer first in every other round), after one round not kept: the
+    fastest call of each side's round, in seconds, round by round."""
+    ours(calls)
+    theirs(calls)
+    our_times, their_times = [], []
+    for index in range(rounds):
+        if index % 2 == 0:
+            our_times.append(min(ours(calls)))
+            their_times.append(min(theirs(calls)))
+        else:
+            their_times.append(min(theirs(calls)))
+            our_times.append(min(ours(calls)))
+    return our_times, their_times
+
+
+def spread(ratios):
+    """The median of the per-round ratios and their 10% and 90% points."""
+    import numpy as np
+    return tuple(float(value) for value in np.percentile(ratios, [50, 10, 90]))
+
+
+def verdict(ratios):
+    median, low, high = spread(ratios)
+    if high < 1:
+        return "faster"
+    if low > 1:
+        return "slower"
+    return "even/unclear"
 
 
 def pin(cpu):
@@ -471,85 +695,108 @@ def pin(cpu):
     return chosen
 
 
-def goal(function, ours, peers, bound_seconds):
-    """The goal's verdict: met, or what is missing."""
-    if function == "Diagonalize":
-        openblas = peers.get("OpenBLAS")
-        if openblas is None:
-            return "no OpenBLAS"
-        return "met" if ours <= 3 * openblas else "over 3x OpenBLAS"
-    missing = []
-    if peers and ours > min(peers.values()):
-        missing.append("slower than peer")
-    if ours > 2 * bound_seconds:
-        missing.append("over 2x bound")
-    return "; ".join(missing) or "met"
-
-
 def micro(seconds):
     return f"{seconds * 1e6:.1f}" if seconds is not None else "-"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeats", type=int, default=50)
-    parser.add_argument("--cpu", type=int, help="the CPU to pin every process to (default: the last allowed)")
-    parser.add_argument("--peer", help=argparse.SUPPRESS)
-    parser.add_argument("--output", help=argparse.SUPPRESS)
-    options = parser.parse_args()
-    if options.peer:
-        run_peer(options.peer, options.repeats, options.output)
-        return
-    set_up()
+def run(options):
     import numpy as np
-    build_driver()
     cpu = pin(options.cpu)
+    numpy_peers = [NumpyPeer(peer) for peer in PEERS]
+    driver = Driver()
+    comparisons, counts_of, works = [], {}, {}
+    try:
+        for peer in numpy_peers:
+            print(f"numpy over {peer.name}: {peer.described}")
+        with tempfile.TemporaryDirectory() as folder:
+            for index, case in enumerate(cases(folder, np.random.default_rng(SEED))):
+                name = f"c{index}"
+                counts, c_peers = driver.case(name, case.function, case.arguments)
+                counts_of[case.function] = counts
+                works[case.function] = WORK[case.function](case.sizes, counts)
+                answer = driver.answer(name)
 
-    with tempfile.TemporaryDirectory() as folder:
-        peers = {}
-        for peer in PEERS:
-            results, reason = time_peer(peer, options.repeats, folder)
-            peers[peer] = results
-            print(f"{peer}: {results['described'] if results else reason}")
-        all_cases = list(cases(folder, np.random.default_rng(SEED)))
-        ours = {case.function: run_ours(case.function, options.repeats, case.arguments) for case in all_cases}
-        works = {case.function: WORK[case.function](case.sizes, ours[case.function][1]) for case in all_cases}
+                def ours(calls, name=name):
+                    return driver.time(name, "ours", calls)
+
+                contenders = []
+                for peer in numpy_peers:
+                    if peer.process is None:
+                        continue
+                    difference = float(case.compare(answer, peer.ask("answer", case.function)))
+                    contenders.append((f"{THEIRS[case.function]} ({peer.name})", difference, TOLERANCE[case.function], "",
+                                       lambda calls, peer=peer, function=case.function: peer.ask("time", function, calls)))
+                for index_text, peer_name, difference, tolerance, _, note in c_peers:
+                    contenders.append((peer_name, difference, tolerance, note,
+                                       lambda calls, who=index_text, name=name: driver.time(name, who, calls)))
+                for peer_name, difference, tolerance, note, theirs in contenders:
+                    if not difference <= tolerance:
+                        comparisons.append(Comparison(case.function, case.described, peer_name, difference, tolerance,
+                                                      note, None, None, None))
+                        continue
+                    our_times, their_times = interleave(ours, theirs, options.rounds, options.calls)
+                    ratios = [a / b for a, b in zip(our_times, their_times)]
+                    comparisons.append(Comparison(case.function, case.described, peer_name, difference, tolerance,
+                                                  note, our_times, their_times, ratios))
         store_sizes = sorted({work.cells * CELL_BYTES for work in works.values()})
         machine = best_machine([probe_machine(store_sizes) for _ in range(5)])
+    finally:
+        driver.close()
+        for peer in numpy_peers:
+            peer.close()
+    report(options, cpu, machine, comparisons, counts_of, works)
 
+
+def report(options, cpu, machine, comparisons, counts_of, works):
+    import numpy as np
     print(f"CPU {cpu}: clock {machine['clock_hz'] / 1e9:.2f} GHz; per cycle {machine['mulpd_per_cycle']:.2f} mulpd, "
           f"{machine['addpd_per_cycle']:.2f} addpd ({machine['mixed_per_cycle']:.2f} side by side); latency in "
           f"cycles: add {machine['add_latency']:.1f}, mul {machine['mul_latency']:.1f}, "
           f"div {machine['div_latency']:.1f}, sqrt {machine['sqrt_latency']:.1f}; divpd every "
           f"{machine['divpd_cycles']:.1f}, sqrtpd every {machine['sqrtpd_cycles']:.1f} cycles; stores "
-          f"{min(machine['stores'].values()):.1f} bytes a cycle. Best of {options.repeats} calls, microseconds.")
-    header = (f"{'function':<14}{'input':<24}{'ours':>9}{'reference':>11}{'OpenBLAS':>10}{'ours/best':>11}"
-              f"{'bound':>8}{'by':>12}{'ours/bound':>12}{'max |diff|':>12}  goal")
-    print(header)
-    for case in all_cases:
-        seconds, counts, answer = ours[case.function]
-        times = {peer: results["times"][case.function] for peer, results in peers.items() if results}
-        differences = [case.compare(answer, results["answers"][case.function])
-                       for results in peers.values() if results]
-        parts = bound_parts(works[case.function], machine)
-        reason = max(parts, key=parts.get)
-        bound_seconds = parts[reason]
+          f"{min(machine['stores'].values()):.1f} bytes a cycle.")
+    print(f"{options.rounds} rounds of {options.calls} calls a side, interleaved; medians in microseconds; "
+          "ratio = ours / peer, per round.")
+    print(f"{'function':<25}{'peer':<40}{'ours':>9}{'peer':>9}{'ratio':>8}{'10-90%':>14}  {'verdict':<14}"
+          f"{'|diff|':>9}  note")
+    for c in comparisons:
+        if c.ratios is None:
+            print(f"{c.function:<25}{c.peer:<40}{'':>40}  {'disagrees':<14}{c.difference:>9.1e}  "
+                  f"(at most {c.tolerance:.0e}) {c.note}")
+            continue
+        median, low, high = spread(c.ratios)
+        print(f"{c.function:<25}{c.peer:<40}{micro(np.median(c.ours)):>9}{micro(np.median(c.theirs)):>9}"
+              f"{median:>8.2f}{f'{low:.2f}-{high:.2f}':>14}  {verdict(c.ratios):<14}{c.difference:>9.1e}  {c.note}")
 
-        best = min(times.values()) if times else None
-        print(f"{case.function:<14}{case.described:<24}{micro(seconds):>9}{micro(times.get('reference')):>11}"
-              f"{micro(times.get('OpenBLAS')):>10}{(f'{seconds / best:.2f}' if best else '-'):>11}"
-              f"{micro(bound_seconds):>8}{reason:>12}{seconds / bound_seconds:>12.1f}"
-              f"{(f'{max(differences):.1e}' if differences else '-'):>12}  "
-              f"{goal(case.function, seconds, times, bound_seconds)}")
-    print("\nThe bound's parts, and our result array alone (taken, checked and released at the answer's "
-          "shape), microseconds:")
-    print(f"{'function':<14}{'arithmetic':>12}{'chain':>9}{'stores':>9}{'result array':>14}  counted")
-    for case in all_cases:
-        parts = bound_parts(works[case.function], machine)
-        counts = ours[case.function][1]
+    print("\nThe bound of each function and its parts, our median time over all its rounds, and our result "
+          "array alone (taken, checked and released at the answer's shape), microseconds:")
+    print(f"{'function':<25}{'ours':>9}{'bound':>9}{'by':>12}{'ours/bound':>12}{'arithmetic':>12}{'chain':>9}"
+          f"{'stores':>9}{'result array':>14}  counted")
+    for function, work in works.items():
+        parts = bound_parts(work, machine)
+        by = max(parts, key=parts.get)
+        ours = [t for c in comparisons if c.function == function and c.ours for t in c.ours]
+        mine = float(np.median(ours)) if ours else None
+        counts = counts_of[function]
         counted = ", ".join(f"{value} {name}" for name, value in counts.items() if name != "result_seconds")
-        print(f"{case.function:<14}{micro(parts['arithmetic']):>12}{micro(parts['chain']):>9}"
-              f"{micro(parts['stores']):>9}{micro(counts.get('result_seconds')):>14}  {counted}")
+        print(f"{function:<25}{micro(mine):>9}{micro(parts[by]):>9}{by:>12}"
+              f"{(f'{mine / parts[by]:.1f}' if mine else '-'):>12}{micro(parts['arithmetic']):>12}"
+              f"{micro(parts['chain']):>9}{micro(parts['stores']):>9}{micro(counts.get('result_seconds')):>14}  {counted}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rounds", type=int, default=41, help="rounds of each side against each peer (default 41)")
+    parser.add_argument("--calls", type=int, default=3, help="calls of each side in a round (default 3)")
+    parser.add_argument("--cpu", type=int, help="the CPU to pin every process to (default: the last allowed)")
+    parser.add_argument("--serve-peer", help=argparse.SUPPRESS)
+    options = parser.parse_args()
+    if options.serve_peer:
+        serve_peer(options.serve_peer)
+        return
+    set_up()
+    build_driver()
+    run(options)
 
 
 if __name__ == "__main__":
