@@ -21,7 +21,7 @@ alive side by side and driven through pipes, so that a round of each comes
 from the same moments.  Per function and peer it prints the medians of both
 sides' round times, the median of the per-round ratios ours / peer with their
 10-90% range, and a verdict: "faster" or "slower" only when the whole range
-lies on one side of 1, else "even/unclear".
+lies below 0.95 or above 1.05, else "even/unclear".
 
 Set-up: checks first, and installs once (as root) what is missing: Debian's
 python3-numpy and python3-scipy (run under a python3 without them, the
@@ -678,11 +678,19 @@ def spread(ratios):
     return tuple(float(value) for value in np.percentile(ratios, [50, 10, 90]))
 
 
+# The part of 1 within which a ratio reads as even: the two sides' clocks
+# and call paths (a numpy function's call from Python alone takes about a
+# microsecond) differ by about that much.
+EVEN = 0.05
+
+
 def verdict(ratios):
+    """"faster" or "slower" only when the whole 10-90% range of the
+    per-round ratios lies beyond 1 - EVEN or 1 + EVEN, else "even/unclear"."""
     median, low, high = spread(ratios)
-    if high < 1:
+    if high < 1 - EVEN:
         return "faster"
-    if low > 1:
+    if low > 1 + EVEN:
         return "slower"
     return "even/unclear"
 
