@@ -227,24 +227,24 @@ void AddGslPeers(std::vector<Peer>& peers)
     gsl_set_error_handler_off();
     peers.push_back({"Diagonalize", "gsl_eigen_jacobi", kEigenMeasure, Jacobi::kAgreement,
                      [](const std::vector<Table>& a, const Table& ours) { return std::make_unique<Jacobi>(a[0], ours); }});
-    peers.push_back({"Diagonalize", "gsl_eigen_symmv", kEigenMeasure, 1e-9,
+    peers.push_back({"Diagonalize", "gsl_eigen_symmv", kEigenMeasure, Jacobi::kAgreement,
                      [](const std::vector<Table>& a, const Table&) { return std::make_unique<SymmetricEigen>(a[0]); }});
-    peers.push_back({"CubicSplines", "gsl_interp_init (cspline)", kSplineMeasure, 1e-9,
+    peers.push_back({"CubicSplines", "gsl_interp_init (cspline)", kSplineMeasure, 1e-12,
                      [](const std::vector<Table>& a, const Table&) { return std::make_unique<SplineSetUp>(a[0], a[1]); }});
-    peers.push_back({"CalcSpline", "gsl_interp_eval, accelerator", kValueMeasure, 1e-9,
+    peers.push_back({"CalcSpline", "gsl_interp_eval, accelerator", kValueMeasure, 1e-12,
                      [](const std::vector<Table>& a, const Table&) {
                          return std::make_unique<SplineValues>(a[0], Heights(a[0], a[1]), a[2], true, false);
                      }});
-    peers.push_back({"CalcSpline", "gsl_interp_eval, no accelerator", kValueMeasure, 1e-9,
+    peers.push_back({"CalcSpline", "gsl_interp_eval, no accelerator", kValueMeasure, 1e-12,
                      [](const std::vector<Table>& a, const Table&) {
                          return std::make_unique<SplineValues>(a[0], Heights(a[0], a[1]), a[2], false, false);
                      }});
-    peers.push_back({"CubicSplines+CalcSpline", "gsl_interp_init + eval, accelerator", kValueMeasure, 1e-9,
+    peers.push_back({"CubicSplines+CalcSpline", "gsl_interp_init + eval, accelerator", kValueMeasure, 1e-12,
                      [](const std::vector<Table>& a, const Table&) {
                          return std::make_unique<SplineValues>(a[0], a[1], a[2], true, true);
                      }});
     peers.push_back({"PolyCurvefit", "gsl_multifit_linear", "largest difference of a coefficient, relative to the largest",
-                     1e-6, [](const std::vector<Table>& a, const Table&) {
+                     1e-7, [](const std::vector<Table>& a, const Table&) {
                          return std::make_unique<LinearFit>(a[0], a[1], static_cast<std::size_t>(a[2].cells.at(0)));
                      }});
 }
