@@ -18,7 +18,8 @@ Ours and each peer take turns, round after round (ours then the peer, the
 peer then ours in the next round), each round K calls timed one by one, of
 which the round keeps the fastest; the numpy processes and the driver are
 alive side by side and driven through pipes, so that a round of each comes
-from the same moments.  Per function and peer it prints the medians of both
+from the same moments.  The pairs take their rounds in turn too, so that
+the rounds of each are spread over the whole run.  Per function and peer it prints the medians of both
 sides' round times, the median of the per-round ratios ours / peer with their
 10-90% range, and a verdict: "faster" or "slower" only when the whole range
 lies below 0.95 or above 1.05, else "even/unclear".
@@ -655,21 +656,26 @@ class Driver:
 Comparison = collections.namedtuple("Comparison", "function described peer difference tolerance note ours theirs ratios")
 
 
-def interleave(ours, theirs, rounds, calls):
-    """Ours and the peer in turn, `rounds` rounds of `calls` calls each side
-    (the peer first in every other round), after one round not kept: the
-    fastest call of each side's round, in seconds, round by round."""
-    ours(calls)
-    theirs(calls)
-    our_times, their_times = [], []
+def interleave(pairs, rounds, calls):
+    """Every pair (ours, a peer) in turn, one round each, `rounds` times over
+    (within a round of a pair, the peer first in every other one), so that
+    each pair's rounds are spread over the whole run and its ratios see the
+    machine's slow moments as well as its quick ones; after one round of
+    each not kept.  Each round keeps the fastest of the `calls` calls of a
+    side: seconds, round by round, ours and the peer's, for each pair."""
+    for ours, theirs in pairs:
+        ours(calls)
+        theirs(calls)
+    times = [([], []) for _ in pairs]
     for index in range(rounds):
-        if index % 2 == 0:
-            our_times.append(min(ours(calls)))
-            their_times.append(min(theirs(calls)))
-        else:
-            their_times.append(min(theirs(calls)))
-            our_times.append(min(ours(calls)))
-    return our_times, their_times
+        for (ours, theirs), (our_times, their_times) in zip(pairs, times):
+            if index % 2 == 0:
+                our_times.append(min(ours(calls)))
+                their_times.append(min(theirs(calls)))
+            else:
+                their_times.append(min(theirs(calls)))
+                our_times.append(min(ours(calls)))
+    return times
 
 
 def spread(ratios):
@@ -712,7 +718,7 @@ def run(options):
     cpu = pin(options.cpu)
     numpy_peers = [NumpyPeer(peer) for peer in PEERS]
     driver = Driver()
-    comparisons, counts_of, works = [], {}, {}
+    comparisons, timed, counts_of, works = [], [], {}, {}
     try:
         for peer in numpy_peers:
             print(f"numpy over {peer.name}: {peer.described}")
@@ -738,14 +744,16 @@ def run(options):
                     contenders.append((peer_name, difference, tolerance, note,
                                        lambda calls, who=index_text, name=name: driver.time(name, who, calls)))
                 for peer_name, difference, tolerance, note, theirs in contenders:
-                    if not difference <= tolerance:
-                        comparisons.append(Comparison(case.function, case.described, peer_name, difference, tolerance,
-                                                      note, None, None, None))
-                        continue
-                    our_times, their_times = interleave(ours, theirs, options.rounds, options.calls)
-                    ratios = [a / b for a, b in zip(our_times, their_times)]
+                    # A peer whose answer is not ours is not timed.
+                    agrees = difference <= tolerance
                     comparisons.append(Comparison(case.function, case.described, peer_name, difference, tolerance,
-                                                  note, our_times, their_times, ratios))
+                                                  note, None, None, None))
+                    if agrees:
+                        timed.append((len(comparisons) - 1, ours, theirs))
+            for (index, _, _), (our_times, their_times) in zip(
+                    timed, interleave([(ours, theirs) for _, ours, theirs in timed], options.rounds, options.calls)):
+                comparisons[index] = comparisons[index]._replace(
+                    ours=our_times, theirs=their_times, ratios=[a / b for a, b in zip(our_times, their_times)])
         store_sizes = sorted({work.cells * CELL_BYTES for work in works.values()})
         machine = best_machine([probe_machine(store_sizes) for _ in range(5)])
     finally:
@@ -794,7 +802,7 @@ def report(options, cpu, machine, comparisons, counts_of, works):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rounds", type=int, default=41, help="rounds of each side against each peer (default 41)")
+    parser.add_argument("--rounds", type=int, default=61, help="rounds of each side against each peer (default 61)")
     parser.add_argument("--calls", type=int, default=3, help="calls of each side in a round (default 3)")
     parser.add_argument("--cpu", type=int, help="the CPU to pin every process to (default: the last allowed)")
     parser.add_argument("--serve-peer", help=argparse.SUPPRESS)
