@@ -3,7 +3,7 @@
 every peer a user could take instead, on the same input, in one interleaved
 run, and sets our time beside the function's bound on this machine.
 
-    python3 bench/compare.py [--rounds R] [--calls K] [--cpu CPU]
+    python3 bench/compare.py [--rounds R] [--calls K] [--round-ms MS] [--cpu CPU]
 
 The peers: numpy and scipy, once over Debian's reference BLAS and LAPACK and
 once over OpenBLAS, each in a process of its own whose dynamic loader is
@@ -15,8 +15,9 @@ Each peer's answer is checked against ours, to a tolerance the table names,
 before it is timed; a peer that disagrees is not timed.
 
 Ours and each peer take turns, round after round (ours then the peer, the
-peer then ours in the next round), each round K calls timed one by one, of
-which the round keeps the fastest; the numpy processes and the driver are
+peer then ours in the next round), each round K calls timed one by one (or
+as many as take a millisecond of the slower side), of which the round
+keeps the fastest; the numpy processes and the driver are
 alive side by side and driven through pipes, so that a round of each comes
 from the same moments.  The pairs take their rounds in turn too, so that
 the rounds of each are spread over the whole run.  Per function and peer it prints the medians of both
@@ -49,6 +50,7 @@ for variable in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ.setdefault(variable, "1")
 
 import collections
+import math
 import pickle
 import signal
 import subprocess
@@ -656,25 +658,28 @@ class Driver:
 Comparison = collections.namedtuple("Comparison", "function described peer difference tolerance note ours theirs ratios")
 
 
-def interleave(pairs, rounds, calls):
+def interleave(pairs, rounds, calls, round_seconds):
     """Every pair (ours, a peer) in turn, one round each, `rounds` times over
     (within a round of a pair, the peer first in every other one), so that
     each pair's rounds are spread over the whole run and its ratios see the
-    machine's slow moments as well as its quick ones; after one round of
-    each not kept.  Each round keeps the fastest of the `calls` calls of a
-    side: seconds, round by round, ours and the peer's, for each pair."""
+    machine's slow moments as well as its quick ones.  A round is `calls`
+    calls of each side, or as many more as take `round_seconds` of the
+    slower side, found in a first round that is not kept; it keeps the
+    fastest call of each side.  Seconds, round by round, ours and the
+    peer's, for each pair."""
+    counts = []
     for ours, theirs in pairs:
-        ours(calls)
-        theirs(calls)
+        slower = max(min(ours(calls)), min(theirs(calls)))
+        counts.append(max(calls, min(1000, math.ceil(round_seconds / slower))))
     times = [([], []) for _ in pairs]
     for index in range(rounds):
-        for (ours, theirs), (our_times, their_times) in zip(pairs, times):
+        for (ours, theirs), count, (our_times, their_times) in zip(pairs, counts, times):
             if index % 2 == 0:
-                our_times.append(min(ours(calls)))
-                their_times.append(min(theirs(calls)))
+                our_times.append(min(ours(count)))
+                their_times.append(min(theirs(count)))
             else:
-                their_times.append(min(theirs(calls)))
-                our_times.append(min(ours(calls)))
+                their_times.append(min(theirs(count)))
+                our_times.append(min(ours(count)))
     return times
 
 
@@ -751,7 +756,8 @@ def run(options):
                     if agrees:
                         timed.append((len(comparisons) - 1, ours, theirs))
             for (index, _, _), (our_times, their_times) in zip(
-                    timed, interleave([(ours, theirs) for _, ours, theirs in timed], options.rounds, options.calls)):
+                    timed, interleave([(ours, theirs) for _, ours, theirs in timed], options.rounds, options.calls,
+                                  options.round_ms / 1000)):
                 comparisons[index] = comparisons[index]._replace(
                     ours=our_times, theirs=their_times, ratios=[a / b for a, b in zip(our_times, their_times)])
         store_sizes = sorted({work.cells * CELL_BYTES for work in works.values()})
@@ -771,7 +777,8 @@ def report(options, cpu, machine, comparisons, counts_of, works):
           f"div {machine['div_latency']:.1f}, sqrt {machine['sqrt_latency']:.1f}; divpd every "
           f"{machine['divpd_cycles']:.1f}, sqrtpd every {machine['sqrtpd_cycles']:.1f} cycles; stores "
           f"{min(machine['stores'].values()):.1f} bytes a cycle.")
-    print(f"{options.rounds} rounds of {options.calls} calls a side, interleaved; medians in microseconds; "
+    print(f"{options.rounds} rounds a pair, interleaved, each of at least {options.calls} calls a side and "
+          f"{options.round_ms:g} ms of the slower side's, the fastest call kept; medians in microseconds; "
           "ratio = ours / peer, per round.")
     print(f"{'function':<25}{'peer':<40}{'ours':>9}{'peer':>9}{'ratio':>8}{'10-90%':>14}  {'verdict':<14}"
           f"{'|diff|':>9}  note")
@@ -803,7 +810,9 @@ def report(options, cpu, machine, comparisons, counts_of, works):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=61, help="rounds of each side against each peer (default 61)")
-    parser.add_argument("--calls", type=int, default=3, help="calls of each side in a round (default 3)")
+    parser.add_argument("--calls", type=int, default=3, help="calls of each side in a round, at least (default 3)")
+    parser.add_argument("--round-ms", type=float, default=1.0,
+                        help="milliseconds of the slower side's calls in a round, at least (default 1)")
     parser.add_argument("--cpu", type=int, help="the CPU to pin every process to (default: the last allowed)")
     parser.add_argument("--serve-peer", help=argparse.SUPPRESS)
     options = parser.parse_args()
