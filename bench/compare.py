@@ -299,8 +299,8 @@ THEIRS = {"Diagonalize": "numpy.linalg.eigh", "MODensity": "(C * N) @ C.T", "Pol
 # The most a numpy or scipy answer may differ from ours, in the measure of
 # each case's comparison (the largest difference of a cell; for
 # Diagonalize, of an eigenvalue or an eigenvector entry), to be timed.
-# CubicSplines' d of an interval 0.06 wide divides a difference of c by
-# 0.18, so that the rounding of the two tridiagonal solvers shows there.
+# CubicSplines' coefficients of intervals about 0.06 wide carry the
+# rounding of two different tridiagonal solvers, divided by the widths.
 TOLERANCE = {"Diagonalize": 1e-12, "MODensity": 1e-12, "PolyCurvefit": 1e-9, "SmoothSG": 1e-12,
              "SmoothWt": 1e-12, "CubicSplines": 1e-7, "CalcSpline": 1e-12, "CubicSplines+CalcSpline": 1e-12}
 
@@ -809,7 +809,7 @@ def report(options, cpu, machine, comparisons, counts_of, works):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rounds", type=int, default=61, help="rounds of each side against each peer (default 61)")
+    parser.add_argument("--rounds", type=int, default=151, help="rounds of each side against each peer (default 151)")
     parser.add_argument("--calls", type=int, default=3, help="calls of each side in a round, at least (default 3)")
     parser.add_argument("--round-ms", type=float, default=1.0,
                         help="milliseconds of the slower side's calls in a round, at least (default 1)")
