@@ -22,8 +22,8 @@ alive side by side and driven through pipes, so that a round of each comes
 from the same moments.  The pairs take their rounds in turn too, so that
 the rounds of each are spread over the whole run.  Per function and peer it prints the medians of both
 sides' round times, the median of the per-round ratios ours / peer with their
-10-90% range, and a verdict: "faster" or "slower" only when the whole range
-lies below 0.95 or above 1.05, else "even/unclear".
+interquartile range, and a verdict: "faster" or "slower" only when the
+whole range lies below 0.95 or above 1.05, else "even/unclear".
 
 Set-up: checks first, and installs once (as root) what is missing: Debian's
 python3-numpy and python3-scipy (run under a python3 without them, the
@@ -684,9 +684,9 @@ def interleave(pairs, rounds, calls, round_seconds):
 
 
 def spread(ratios):
-    """The median of the per-round ratios and their 10% and 90% points."""
+    """The median of the per-round ratios and their quartiles."""
     import numpy as np
-    return tuple(float(value) for value in np.percentile(ratios, [50, 10, 90]))
+    return tuple(float(value) for value in np.percentile(ratios, [50, 25, 75]))
 
 
 # The part of 1 within which a ratio reads as even: the two sides' clocks
@@ -696,7 +696,7 @@ EVEN = 0.05
 
 
 def verdict(ratios):
-    """"faster" or "slower" only when the whole 10-90% range of the
+    """"faster" or "slower" only when the whole interquartile range of the
     per-round ratios lies beyond 1 - EVEN or 1 + EVEN, else "even/unclear"."""
     median, low, high = spread(ratios)
     if high < 1 - EVEN:
@@ -780,7 +780,7 @@ def report(options, cpu, machine, comparisons, counts_of, works):
     print(f"{options.rounds} rounds a pair, interleaved, each of at least {options.calls} calls a side and "
           f"{options.round_ms:g} ms of the slower side's, the fastest call kept; medians in microseconds; "
           "ratio = ours / peer, per round.")
-    print(f"{'function':<25}{'peer':<40}{'ours':>9}{'peer':>9}{'ratio':>8}{'10-90%':>14}  {'verdict':<14}"
+    print(f"{'function':<25}{'peer':<40}{'ours':>9}{'peer':>9}{'ratio':>8}{'quartiles':>14}  {'verdict':<14}"
           f"{'|diff|':>9}  note")
     for c in comparisons:
         if c.ratios is None:

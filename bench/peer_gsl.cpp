@@ -44,7 +44,7 @@ public:
           values_(gsl_vector_alloc(matrix.rows)), vectors_(gsl_matrix_alloc(matrix.rows, matrix.rows))
     {
         // The same method, stopped at the first sweep count whose answer
-        // agrees with ours (GSL's own test runs on to an off-diagonal sum of 0).
+        // agrees with ours.
         for (sweeps_ = 1; sweeps_ < 100; ++sweeps_) {
             Prepare();
             Call();
