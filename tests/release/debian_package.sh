@@ -43,8 +43,11 @@ done
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-zcat "$root/usr/share/man/man1/zantiq.1.gz" | cmp -s - "$(dirname "$0")/../../man/zantiq.1" ||
-  fail "the installed manual page is not man/zantiq.1"
+page=$(cd "$(dirname "$0")/../.." && pwd)/man/zantiq.1
+zcat "$root/usr/share/man/man1/zantiq.1.gz" | cmp -s - "$page" || fail "the installed manual page is not man/zantiq.1"
+# Every macro known and well used: groff warns of nothing.
+warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff cannot read the manual page"
+[ -z "$warnings" ] || fail "groff warns of the manual page: $warnings"
 
 # The installed command, run from a folder of its own with nothing pointing
 # it at the build: its version, the tour (the same transcript as the
