@@ -34,12 +34,14 @@ bool IsOption(const std::string& word)
     return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9') && word[1] != '.';
 }
 
+#ifndef _WIN32
 // `relative` to this program's folder, without its "..": the place of an
 // installed file.
 std::string BesideProgram(const std::string& directory, const char* relative)
 {
     return (std::filesystem::path(directory) / relative).lexically_normal().string();
 }
+#endif
 
 char Lower(char c)
 {
