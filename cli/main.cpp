@@ -46,7 +46,7 @@ void PrintUsage(std::ostream& out)
 {
     out << "usage: zantiq [OPTION...] [COMMAND [WORD...]]\n"
            "Commands (without one: demo):\n"
-           "  demo [TOUR]            the bundled tour, or the script TOUR, with its transcript\n"
+           "  demo [TOUR]            the bundled tour (or TOUR) and its transcript\n"
            "  run SCRIPT             a session script and its transcript\n"
            "  call FUNCTION ARG...   a worksheet function of ZANTIQ.XLL, its answer as CSV\n"
            "  registrations          what the add-in registered, and what the host accepted\n"

@@ -28,7 +28,8 @@ cpack --config build-release/CPackConfig.cmake -G DEB -B "$packing" >/dev/null
 deb=zantiq_${version}_$(dpkg --print-architecture).deb
 mv "$packing/$deb" "dist/$deb"
 # The same package installed into a scratch root and run from there.
-bash tests/release/debian_package.sh build-release "$version"
+bash tests/release/debian_package.sh build-release "$version" \
+  "$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build-release/CMakeCache.txt)"
 
 # == The Windows modules' ZIP (both ZANTIQ.XLL files, the install guide and
 #    the licence) is built here, into dist/ beside the Debian package.

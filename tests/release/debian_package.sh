@@ -3,10 +3,13 @@
 # into a scratch root with dpkg -x (no root needed): its control fields,
 # the files in their places, and the installed command running the tour and
 # a call from there, finding its module and tour relative to itself.
-#   tests/release/debian_package.sh BUILD VERSION
+#   tests/release/debian_package.sh BUILD VERSION [LIBDIR]
+# LIBDIR is the build's CMAKE_INSTALL_LIBDIR (lib, or lib/TRIPLET when it
+# was configured for the prefix /usr).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=$2
+module=usr/${3:-lib}/zantiq/ZANTIQ.XLL
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -34,7 +37,7 @@ done
 
 # The files in their places.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for path in ./usr/bin/zantiq ./usr/lib/zantiq/ZANTIQ.XLL ./usr/share/man/man1/zantiq.1.gz \
+for path in ./usr/bin/zantiq "./$module" ./usr/share/man/man1/zantiq.1.gz \
   ./usr/share/zantiq/examples/tour.zq ./usr/share/zantiq/examples/butadiene.csv \
   ./usr/share/doc/zantiq/README.md ./usr/share/doc/zantiq/CHANGELOG.md ./usr/share/doc/zantiq/copyright \
   ./usr/share/doc/zantiq/docs/cli.md; do
@@ -59,9 +62,9 @@ run() { env -u ZANTIQ_XLL -u ZANTIQ_TOUR "$@"; }
 [ "$(run "$zantiq" --version)" = "zantiq $version" ] || fail "--version says '$(run "$zantiq" --version)'"
 if run "$zantiq" demo >"$scratch/installed.txt" 2>"$scratch/installed.err"; then
   run "$build/bin/zantiq" demo 2>/dev/null |
-    sed "s|^Loaded .*/ZANTIQ.XLL and opened it\.\$|Loaded $root/usr/lib/zantiq/ZANTIQ.XLL and opened it.|" \
+    sed "s|^Loaded .*/ZANTIQ.XLL and opened it\.\$|Loaded $root/$module and opened it.|" \
       >"$scratch/built.txt"
-  grep -qxF "Loaded $root/usr/lib/zantiq/ZANTIQ.XLL and opened it." "$scratch/installed.txt" ||
+  grep -qxF "Loaded $root/$module and opened it." "$scratch/installed.txt" ||
     fail "the installed tour did not load the installed module"
   diff -u "$scratch/built.txt" "$scratch/installed.txt" >&2 || fail "the installed tour's transcript differs"
   [ -s "$scratch/installed.err" ] && fail "the installed tour wrote to standard error: $(cat "$scratch/installed.err")"
@@ -76,9 +79,9 @@ expected='0.7071067811865476,0.7071067811865476
 
 # Without the installed module and tour, the command names their installed
 # places: it looked for them there, not in the build.
-rm "$root/usr/lib/zantiq/ZANTIQ.XLL" "$root/usr/share/zantiq/examples/tour.zq"
+rm -f "$root/$module" "$root/usr/share/zantiq/examples/tour.zq"
 message=$(run "$zantiq" call Diagonalize 1 2>&1) && fail "a call without the module succeeded"
-[ "$message" = "zantiq: cannot find $root/usr/lib/zantiq/ZANTIQ.XLL" ] || fail "without the module: $message"
+[ "$message" = "zantiq: cannot find $root/$module" ] || fail "without the module: $message"
 message=$(run "$zantiq" demo 2>&1) && fail "the tour without its file succeeded"
 [[ $message == "zantiq: cannot read the tour $root/usr/share/zantiq/examples/tour.zq: "* ]] ||
   fail "without the tour: $message"
