@@ -6,11 +6,14 @@
 //   zantiq registrations           list what the add-in registered
 //   zantiq fit DATA.csv FORMULA START [UPPER LOWER]
 //                                  a custom fit through the Custom Fit command
+//   zantiq help | --help | --version
 //
 // Options come before the command, in any order: --xll PATH names the
 // add-in file, --strict makes the host refuse what the real host refuses
 // during a call, --progress shows fit's status texts one a line, --trace
 // prints the host's log of every callback on standard error at the end.
+// The manual page man/zantiq.1 tells the same as the usage below; a test
+// holds the two to the same commands, options and script steps.
 #include "cells.h"
 #include "fit.h"
 #include "session.h"
@@ -24,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#ifndef ZANTIQ_TOUR
-#define ZANTIQ_TOUR "examples/tour.zq"
+#ifndef ZANTIQ_VERSION
+#define ZANTIQ_VERSION "unknown"
 #endif
 
 namespace {
@@ -34,20 +37,32 @@ constexpr int kExitAnswer = 0;
 constexpr int kExitErrorAnswer = 1;
 constexpr int kExitUsage = 2;
 
+// The commands of the command line, for suggestions.
+const std::vector<std::string> kCommands = {"demo", "run", "call", "registrations", "fit", "help"};
+
+// One line a command, an option or a script step, so that one more is one
+// more line.
 void PrintUsage(std::ostream& out)
 {
-    out << "usage: zantiq [--xll PATH] [--strict] [--trace] [demo [TOUR]]\n"
-           "       zantiq [--xll PATH] [--strict] [--trace] run SCRIPT\n"
-           "       zantiq [--xll PATH] [--strict] [--trace] call FUNCTION ARG...\n"
-           "       zantiq [--xll PATH] [--strict] [--trace] registrations\n"
-           "       zantiq [--xll PATH] [--progress] [--trace] fit DATA.csv FORMULA START [UPPER LOWER]\n"
+    out << "usage: zantiq [OPTION...] [COMMAND [WORD...]]\n"
+           "Commands (without one: demo):\n"
+           "  demo [TOUR]            the bundled tour (or TOUR) and its transcript\n"
+           "  run SCRIPT             a session script and its transcript\n"
+           "  call FUNCTION ARG...   a worksheet function of ZANTIQ.XLL, its answer as CSV\n"
+           "  registrations          what the add-in registered, and what the host accepted\n"
+           "  fit DATA.csv FORMULA START [UPPER LOWER]\n"
+           "                         a custom fit through the Custom Fit command\n"
+           "  help                   this text\n"
            "Options go before the command, in any order:\n"
-           "  --xll PATH  the add-in file (else $ZANTIQ_XLL, else ZANTIQ.XLL beside zantiq)\n"
-           "  --strict    the host refuses what the real host refuses during a call\n"
-           "  --progress  fit: each status text on its own line on standard error\n"
-           "  --trace     every callback the add-in made, one a line on standard error\n"
-           "demo runs the bundled tour; run runs a session script and prints its\n"
-           "transcript.  A script holds one step a line (docs/cli.md tells each):\n"
+           "  --xll PATH   the add-in file (else $ZANTIQ_XLL, else ZANTIQ.XLL beside zantiq,\n"
+           "               else the one installed with it)\n"
+           "  --strict     the host refuses what the real host refuses during a call\n"
+           "  --progress   fit: each status text on its own line on standard error (also\n"
+           "               among fit's words)\n"
+           "  --trace      every callback the add-in made, one a line on standard error\n"
+           "  --help, -h   this text\n"
+           "  --version    the version of zantiq\n"
+           "A session script (demo and run; the tour is one) holds one step a line:\n"
            "  say TEXT | open | registrations | call FUNCTION ARG...\n"
            "  open FILE.csv | new NAME | activate NAME | select REF[,REF...]\n"
            "  set REF VALUES | protect | unprotect [with password TEXT]\n"
@@ -59,32 +74,28 @@ void PrintUsage(std::ostream& out)
            "  choose MENU > ENTRY | addin add | addin remove | addin close | addin list\n"
            "  expect menu bar NAMES | expect [no] menu NAME | expect registered N\n"
            "  expect loaded | expect unloaded | expect alert TEXT | expect addin TEXT\n"
-           "Exit code of run: 0, 1 when an expect step failed, 2 when a step could not\n"
-           "run.\n"
-           "An ARG is a CSV file (one row a line), an inline matrix such as \"2,1;1,2\",\n"
-           "or a number.  call prints the answer as CSV; alerts go to standard error.\n"
-           "Exit code of call: 0 an array answer, 1 an error answer, 2 the command could\n"
-           "not run.\n"
-           "fit runs the Custom Fit command on the points of DATA.csv (x, then y; a first\n"
-           "line of headings is skipped) with FORMULA, in i (the point's index from 0), x\n"
-           "and p1..pN, as the model, from the N numbers of START (\"500,1e-4\") within\n"
-           "UPPER and LOWER (without them -1e300 to 1e300).  It prints each parameter\n"
-           "with its standard error (\"p1 = VALUE +- SE\"), the eigenvalues, the scale\n"
-           "factors, the sum of squares, the iterations, the model's calls and how the\n"
-           "fit ended (\"outcome: converged after 5 iterations\", \"outcome: not\n"
-           "converged: ...\", \"outcome: cancelled at iteration 3\"); a statistic the fit\n"
-           "could not compute prints as n/a.  The status bar is shown on a terminal in\n"
-           "one line.  Ctrl-C asks on the terminal whether to cancel the fit (without\n"
-           "one it cancels), keeping the best parameters reached.  Exit code of fit: 0\n"
-           "a converged result, 1 no result, 2 the fit could not run, 3 a result of a\n"
-           "fit that did not converge (iteration limit, no step lowered the sum, an\n"
-           "unusable system, or cancelled).\n";
+           "An ARG of call is a CSV file (one row a line), an inline matrix such as\n"
+           "\"2,1;1,2\", or a number.  Alerts go to standard error.\n"
+           "fit fits FORMULA, in i (the point's index from 0), x and p1..pN, to the points\n"
+           "of DATA.csv (x, then y; a first line of headings is skipped) from the N\n"
+           "numbers of START (\"500,1e-4\"), within UPPER and LOWER (without them -1e300\n"
+           "to 1e300).  It prints each parameter with its standard error (\"p1 = VALUE +-\n"
+           "SE\"), the eigenvalues, the scale factors, the sum of squares, the iterations,\n"
+           "the model's calls and how the fit ended (\"outcome: converged after 5\n"
+           "iterations\"); n/a for a statistic the fit could not compute.  Ctrl-C asks\n"
+           "whether to cancel the fit, keeping the best parameters reached.\n"
+           "Exit codes:\n"
+           "  0  done: an array answer, a converged fit, every expect step as expected\n"
+           "  1  call: an error answer; fit: no result; run: an expect step failed\n"
+           "  2  a mistake on the command line, or the command could not run\n"
+           "  3  fit: a result of a fit that did not converge or was cancelled\n"
+           "More: man zantiq, and docs/cli.md.\n";
 }
 
+// A mistake on the command line: one line, what is wrong and where to look.
 int UsageError(const std::string& problem)
 {
-    std::cerr << "zantiq: " << problem << '\n';
-    PrintUsage(std::cerr);
+    std::cerr << "zantiq: " << problem << "; try 'zantiq --help'\n";
     return kExitUsage;
 }
 
@@ -107,7 +118,8 @@ int Call(const std::string& addin, bool strict, bool trace, const std::string& f
     if (!zantiq::cli::OpenAddin(host, addin, std::cerr))
         return kExitUsage;
     if (host.FindRegistration(function) == nullptr) {
-        std::cerr << "zantiq: no worksheet function is registered as " << function << '\n';
+        std::cerr << "zantiq: no worksheet function is registered as " << function
+                  << zantiq::cli::DidYouMean(function, zantiq::cli::RegisteredNames(host, 1)) << '\n';
         return kExitUsage;
     }
     zantiq::host::Value answer = host.Call(function, arguments);
@@ -127,6 +139,10 @@ int Run(const std::vector<std::string>& words)
         PrintUsage(std::cout);
         return kExitAnswer;
     }
+    if (line.version) {
+        std::cout << "zantiq " << ZANTIQ_VERSION << '\n';
+        return kExitAnswer;
+    }
     const std::vector<std::string>& command = line.command;
     const bool strict = line.strict;
     std::string addin = zantiq::cli::FindAddin(line.addin);
@@ -136,9 +152,7 @@ int Run(const std::vector<std::string>& words)
     if (command.empty() || command[0] == "demo") {
         if (command.size() > 2)
             return UsageError("demo takes one TOUR at most");
-        std::string tour = command.size() == 2 ? command[1] : ZANTIQ_TOUR;
-        if (const char* fromEnvironment = std::getenv("ZANTIQ_TOUR"); command.size() < 2 && fromEnvironment)
-            tour = fromEnvironment;
+        std::string tour = command.size() == 2 ? command[1] : zantiq::cli::FindTour();
         return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace}, std::cout, std::cerr);
     }
     if (command[0] == "run") {
@@ -187,7 +201,7 @@ int Run(const std::vector<std::string>& words)
         PrintUsage(std::cout);
         return kExitAnswer;
     }
-    return UsageError("unknown command \"" + command[0] + "\"");
+    return UsageError("unknown command \"" + command[0] + "\"" + zantiq::cli::DidYouMean(command[0], kCommands));
 }
 
 }  // namespace

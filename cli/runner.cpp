@@ -275,7 +275,8 @@ private:
     {
         const host::Registration* registration = host_.FindRegistration(step.text);
         if (registration == nullptr)
-            return Fail("no worksheet function is registered as " + step.text);
+            return Fail("no worksheet function is registered as " + step.text +
+                        DidYouMean(step.text, RegisteredNames(host_, 1)));
         if (registration->macroType == 2)
             return Fail(step.text + " is a command (\"run " + step.text + "\" runs it)");
         std::vector<host::Value> arguments;
@@ -408,7 +409,7 @@ private:
     {
         const host::Registration* registration = host_.FindRegistration(step.text);
         if (registration == nullptr)
-            return Fail("no command is registered as " + step.text);
+            return Fail("no command is registered as " + step.text + DidYouMean(step.text, RegisteredNames(host_, 2)));
         if (registration->macroType != 2)
             return Fail(step.text + " is a worksheet function, not a command (\"call " + step.text +
                         " ARG...\" calls it)");

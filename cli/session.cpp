@@ -1,10 +1,28 @@
 #include "session.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
+#include <system_error>
+
+// Where the build puts this program and where the installation puts the
+// module and the tour, relative to the installed program (cli/CMakeLists.txt).
+#ifndef ZANTIQ_BUILD_PROGRAM_DIR
+#define ZANTIQ_BUILD_PROGRAM_DIR ""
+#endif
+#ifndef ZANTIQ_SOURCE_TOUR
+#define ZANTIQ_SOURCE_TOUR "examples/tour.zq"
+#endif
+#ifndef ZANTIQ_INSTALLED_XLL
+#define ZANTIQ_INSTALLED_XLL "../lib/zantiq/ZANTIQ.XLL"
+#endif
+#ifndef ZANTIQ_INSTALLED_TOUR
+#define ZANTIQ_INSTALLED_TOUR "../share/zantiq/examples/tour.zq"
+#endif
 
 namespace zantiq::cli {
 
@@ -14,6 +32,51 @@ namespace {
 bool IsOption(const std::string& word)
 {
     return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9') && word[1] != '.';
+}
+
+#ifndef _WIN32
+// `relative` to this program's folder, without its "..": the place of an
+// installed file.
+std::string BesideProgram(const std::string& directory, const char* relative)
+{
+    return (std::filesystem::path(directory) / relative).lexically_normal().string();
+}
+#endif
+
+char Lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// The edits from `a` to `b`, ignoring case: a letter inserted, removed or
+// changed, or two neighbours swapped (each swapped pair touched once).
+std::size_t EditDistance(const std::string& a, const std::string& b)
+{
+    const std::size_t columns = b.size() + 1;
+    std::vector<std::size_t> rows(3 * columns);
+    std::size_t* before = rows.data();
+    std::size_t* previous = before + columns;
+    std::size_t* current = previous + columns;
+    for (std::size_t j = 0; j < columns; ++j)
+        previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j < columns; ++j) {
+            std::size_t changed = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + changed});
+            if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) && Lower(a[i - 2]) == Lower(b[j - 1]))
+                current[j] = std::min(current[j], before[j - 2] + 1);
+        }
+        std::swap(before, previous);
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 }  // namespace
@@ -40,6 +103,8 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
         const std::string& word = words[next];
         if (word == "--help" || word == "-h") {
             line.help = true;
+        } else if (word == "--version") {
+            line.version = true;
         } else if (word == "--progress") {
             if (line.progress) {
                 problem = "--progress is given twice";
@@ -73,7 +138,9 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
             }
             addinGiven = true;
         } else {
-            problem = "unknown option " + word;
+            static const std::vector<std::string> options = {"--xll",   "--strict", "--progress",
+                                                             "--trace", "--help",   "--version"};
+            problem = "unknown option " + word + DidYouMean(word.substr(0, word.find('=')), options);
             return false;
         }
     }
@@ -108,7 +175,74 @@ std::string FindAddin(const std::string& explicitPath)
     std::string directory = host::ProgramDirectory();
     if (directory.empty())
         return "ZANTIQ.XLL";
-    return (std::filesystem::path(directory) / "ZANTIQ.XLL").string();
+    std::string beside = (std::filesystem::path(directory) / "ZANTIQ.XLL").string();
+#ifdef _WIN32
+    return beside;
+#else
+    std::error_code status;
+    if (std::filesystem::exists(beside, status))
+        return beside;
+    return BesideProgram(directory, ZANTIQ_INSTALLED_XLL);
+#endif
+}
+
+std::string FindTour()
+{
+    if (const char* fromEnvironment = std::getenv("ZANTIQ_TOUR"); fromEnvironment && *fromEnvironment)
+        return fromEnvironment;
+#ifdef _WIN32
+    return ZANTIQ_SOURCE_TOUR;
+#else
+    // Only the build's own program reads the source tree: an installed one
+    // never depends on where it was built.
+    std::string directory = host::ProgramDirectory();
+    std::error_code status;
+    if (directory.empty() || std::filesystem::equivalent(directory, ZANTIQ_BUILD_PROGRAM_DIR, status))
+        return ZANTIQ_SOURCE_TOUR;
+    return BesideProgram(directory, ZANTIQ_INSTALLED_TOUR);
+#endif
+}
+
+std::string NearestNames(const std::string& name, const std::vector<std::string>& candidates)
+{
+    std::vector<const std::string*> nearest;
+    std::size_t best = 0;
+    for (const std::string& candidate : candidates) {
+        if (candidate == name || candidate.empty())
+            continue;
+        std::size_t distance = EditDistance(name, candidate);
+        std::size_t allowed = std::max<std::size_t>(1, std::max(name.size(), candidate.size()) / 3);
+        if (distance > allowed || (!nearest.empty() && distance > best))
+            continue;
+        if (nearest.empty() || distance < best) {
+            nearest.clear();
+            best = distance;
+        }
+        bool again = std::any_of(nearest.begin(), nearest.end(),
+                                 [&](const std::string* kept) { return SameIgnoringCase(*kept, candidate); });
+        if (!again)
+            nearest.push_back(&candidate);
+    }
+    std::string joined;
+    for (const std::string* kept : nearest)
+        joined += (joined.empty() ? "" : " or ") + *kept;
+    return joined;
+}
+
+std::string DidYouMean(const std::string& name, const std::vector<std::string>& candidates)
+{
+    std::string nearest = NearestNames(name, candidates);
+    return nearest.empty() ? std::string() : " (did you mean " + nearest + "?)";
+}
+
+std::vector<std::string> RegisteredNames(const host::Host& host, int macroType)
+{
+    std::vector<std::string> names;
+    for (const host::Registration& registration : host.Registrations()) {
+        if (registration.accepted && registration.useCount > 0 && registration.macroType == macroType)
+            names.push_back(registration.texts[host::Registration::kFunctionText]);
+    }
+    return names;
 }
 
 bool OpenAddin(host::Host& host, const std::string& path, std::ostream& errors)

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Zantiq needs, when
 # they are missing: the compiler, CMake, GoogleTest, Google Benchmark,
-# muparser (the host's formula macros) and MPFR (a test only: the wide
-# numbers against its correctly rounded results), and any further PACKAGEs
-# given.
+# muparser (the host's formula macros), MPFR (a test only: the wide
+# numbers against its correctly rounded results), the tools of the Debian
+# package's test, and any further PACKAGEs given.
 #   scripts/setup.sh [PACKAGE...]
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libbenchmark-dev libmuparser-dev
   libmpfr-dev  # the test of the wide numbers only; without it that test is not built
+  dpkg-dev     # dpkg-shlibdeps: the Debian package's Depends, computed when CPack builds it
+  groff-base   # the manual page checked for mistakes in its macros by the package's test
   "$@")
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // The zantiq command's words: options before the command in any order, a
-// clear message, the usage and exit code 2 for every mistake, and every
-// module or file that cannot be used refused the same way.
+// clear message in one line and exit code 2 for every mistake, the nearest
+// name for one mistyped, and every module or file that cannot be used
+// refused the same way.
 #include "session.h"
 #include "host.h"
 #include "command_run.h"
@@ -56,7 +57,10 @@ TEST(CommandLine, OptionMistakesAreNamed)
         const char* problem;
     };
     const Case cases[] = {
-        {{"--xl", "call", "F", "1"}, "unknown option --xl"},
+        {{"--xl", "call", "F", "1"}, "unknown option --xl (did you mean --xll?)"},
+        {{"--stirct"}, "unknown option --stirct (did you mean --strict?)"},
+        {{"--Trace=1"}, "unknown option --Trace=1 (did you mean --trace?)"},
+        {{"--verbose"}, "unknown option --verbose"},
         {{"-x"}, "unknown option -x"},
         {{"--xll"}, "--xll needs a PATH"},
         {{"--xll="}, "--xll needs a PATH"},
@@ -78,21 +82,32 @@ TEST(CommandLine, OptionMistakesAreNamed)
     }
 }
 
-TEST(Cli, MistakesPrintTheUsageAndExitWithTwo)
+// A mistake on the command line is one line on standard error, what is
+// wrong and where to read more, never the whole usage.
+TEST(Cli, MistakesAreOneLineAndExitWithTwo)
 {
     struct Case {
         const char* arguments;
         const char* problem;
     };
     const Case cases[] = {
-        {"--xl call Diagonalize 1", "unknown option --xl"},
+        {"--xl call Diagonalize 1", "unknown option --xl (did you mean --xll?)"},
         {"--xll", "--xll needs a PATH"},
         {"--xll a --xll b call Diagonalize 1", "--xll is given twice"},
         {"--strict --strict demo", "--strict is given twice"},
         {"call Diagonalize 1 --strict", "options go before the command: --strict"},
+        {"--progress demo", "--progress is an option of fit"},
         {"frobnicate", "unknown command \"frobnicate\""},
+        {"dmeo", "unknown command \"dmeo\" (did you mean demo?)"},
+        {"Registration", "unknown command \"Registration\" (did you mean registrations?)"},
+        {"rn x.zq", "unknown command \"rn\" (did you mean run?)"},
+        {"fits d.csv p1 1", "unknown command \"fits\" (did you mean fit?)"},
+        {"Diagonalize 5", "unknown command \"Diagonalize\""},
         {"''", "unknown command \"\""},
         {"call", "call needs a FUNCTION"},
+        {"run", "run takes one SCRIPT"},
+        {"fit d.csv p1", "fit takes DATA.csv FORMULA START [UPPER LOWER]"},
+        {"fit d.csv p1 1 2", "fit takes UPPER with LOWER"},
         {"demo a b", "demo takes one TOUR at most"},
         {"registrations x", "registrations takes no arguments"},
         {"help x", "help takes no arguments"},
@@ -101,15 +116,71 @@ TEST(Cli, MistakesPrintTheUsageAndExitWithTwo)
         CommandRun run = Zantiq(c.arguments);
         EXPECT_EQ(run.code, 2) << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
-        EXPECT_TRUE(run.err.starts_with("zantiq: " + std::string(c.problem) + "\nusage: zantiq ")) << run.err;
+        EXPECT_EQ(run.err, "zantiq: " + std::string(c.problem) + "; try 'zantiq --help'\n") << c.arguments;
     }
-    for (const char* arguments : {"--help", "-h", "help", "--strict --help"}) {
+    for (const char* arguments : {"--help", "-h", "help", "--strict --help", "--help --version"}) {
         CommandRun run = Zantiq(arguments);
         EXPECT_EQ(run.code, 0) << arguments;
         EXPECT_TRUE(run.out.starts_with("usage: zantiq ")) << arguments;
         EXPECT_NE(run.out.find("--strict"), std::string::npos) << "the usage names every option";
         EXPECT_EQ(run.err, "") << arguments;
     }
+}
+
+// A worksheet function that is not registered names the nearest that is,
+// when one is close; that is no mistake of the command line's form.
+TEST(Cli, UnregisteredFunctionsNameTheNearest)
+{
+    struct Case {
+        const char* arguments;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"call Diagonalise 5", "zantiq: no worksheet function is registered as Diagonalise (did you mean Diagonalize?)\n"},
+        {"call modensty 1 1", "zantiq: no worksheet function is registered as modensty (did you mean MODensity?)\n"},
+        {"call SmoothSt 1", "zantiq: no worksheet function is registered as SmoothSt (did you mean SmoothSG or SmoothWt?)\n"},
+        {"call Eigen 1", "zantiq: no worksheet function is registered as Eigen\n"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Zantiq(c.arguments);
+        EXPECT_EQ(run.code, 2) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+    }
+}
+
+TEST(CommandLine, NearestNamesAreThoseWithinATypingSlip)
+{
+    const std::vector<std::string> names = {"Diagonalize", "MODensity", "PolyCurvefit", "SmoothSG", "SmoothWt",
+                                            "demo", "run", "fit", "Fit"};
+    struct Case {
+        const char* name;
+        const char* nearest;
+    };
+    const Case cases[] = {
+        {"Diagonalise", "Diagonalize"},     // one letter changed
+        {"DIAGONALIZE", "Diagonalize"},     // case alone
+        {"Diagonalzie", "Diagonalize"},     // two neighbours swapped
+        {"Diagnalize", "Diagonalize"},      // one left out
+        {"Diagonnalizee", "Diagonalize"},   // two added: 2 edits of 13 letters
+        {"Dagnalse", ""},                   // 4 edits of 11 letters: too far
+        {"PolyCurveFit", "PolyCurvefit"},
+        {"Smooth", "SmoothSG or SmoothWt"},  // 2 edits of 8 letters
+        {"Smoo", ""},                       // 4 edits of 8
+        {"SmoothS", "SmoothSG"},
+        {"SmoothWG", "SmoothSG or SmoothWt"},  // ties, each once
+        {"rnu", "run"},
+        {"fix", "fit"},                      // fit and Fit are one name
+        {"x", ""},
+        {"", ""},
+        {"ab", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cli::NearestNames(c.name, names), c.nearest) << c.name;
+    EXPECT_EQ(cli::DidYouMean("dem", names), " (did you mean demo?)");
+    EXPECT_EQ(cli::DidYouMean("zzz", names), "");
+    EXPECT_EQ(cli::NearestNames("demo", names), "") << "the name itself is not suggested";
+    EXPECT_EQ(cli::NearestNames("Run", {}), "");
 }
 
 TEST(Cli, StrictGoesBeforeTheCommandBesideXll)

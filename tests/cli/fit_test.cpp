@@ -115,14 +115,14 @@ TEST_F(Fit, MistakesExitWithTwoAndNameTheirCause)
     Write("empty.csv", "");
     struct Case {
         std::string words;
-        std::string message;  // the first line of standard error
+        std::string message;  // the first line of standard error (a mistake on the command line: the only one)
     };
     const std::string f = " 'p1*exp(-p2*x)' ";
     const Case cases[] = {
-        {"fit", "zantiq: fit takes DATA.csv FORMULA START [UPPER LOWER]"},
-        {"fit " + data + f, "zantiq: fit takes DATA.csv FORMULA START [UPPER LOWER]"},
-        {"fit " + data + f + "1,1 2,2", "zantiq: fit takes UPPER with LOWER"},
-        {"--progress call Diagonalize 1", "zantiq: --progress is an option of fit"},
+        {"fit", "zantiq: fit takes DATA.csv FORMULA START [UPPER LOWER]; try 'zantiq --help'"},
+        {"fit " + data + f, "zantiq: fit takes DATA.csv FORMULA START [UPPER LOWER]; try 'zantiq --help'"},
+        {"fit " + data + f + "1,1 2,2", "zantiq: fit takes UPPER with LOWER; try 'zantiq --help'"},
+        {"--progress call Diagonalize 1", "zantiq: --progress is an option of fit; try 'zantiq --help'"},
         {"fit " + data + f + "1", "zantiq: START has 1 number, the formula's parameters are p1..p2"},
         {"fit " + data + f + "1,1 2,2,2 0,0", "zantiq: UPPER has 3 numbers, the formula's parameters are p1..p2"},
         {"fit " + data + f + "1,x", "zantiq: START: \"x\" is not a number"},
@@ -140,7 +140,7 @@ TEST_F(Fit, MistakesExitWithTwoAndNameTheirCause)
          "zantiq: " + (folder_ / "three.csv").string() + " has 3 columns, not two (x, then y)"},
         {"fit " + (folder_ / "text.csv").string() + f + "1,1",
          "zantiq: " + (folder_ / "text.csv").string() + ": line 3: the y value is \"a\", not a number"},
-        {"fit " + data + f + "1,1 --strict", "zantiq: options go before the command: --strict"},
+        {"fit " + data + f + "1,1 --strict", "zantiq: options go before the command: --strict; try 'zantiq --help'"},
     };
     for (const Case& c : cases) {
         CommandRun run = Run(c.words);

@@ -203,6 +203,12 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         {"open\ncall Diagonalize missing.csv\n",
          ":2: cannot read " + (folder_ / "missing.csv").string() + ": no such file or directory\n", ""},
         {"open\nrun fNoSuchCommand\n", ":2: no command is registered as fNoSuchCommand\n", ""},
+        // A name close to a registered one names it: functions for call,
+        // commands for run.
+        {"open\ncall Diagonalise 1\n",
+         ":2: no worksheet function is registered as Diagonalise (did you mean Diagonalize?)\n", ""},
+        {"open\nrun fdiagonalise\n", ":2: no command is registered as fdiagonalise (did you mean fDiagonalize?)\n",
+         ""},
         {"open\nrun Diagonalize\n",
          ":2: Diagonalize is a worksheet function, not a command (\"call Diagonalize ARG...\" calls it)\n", ""},
         // The host refuses to type where a box has no edit box.
@@ -510,7 +516,7 @@ TEST_F(RunScript, ScriptsThatCannotBeReadAreNamed)
     for (const char* arguments : {"run", "run a.zq b.zq"}) {
         CommandRun run = Zantiq(arguments);
         EXPECT_EQ(run.code, 2) << arguments;
-        EXPECT_TRUE(run.err.starts_with("zantiq: run takes one SCRIPT\nusage: zantiq ")) << run.err;
+        EXPECT_EQ(run.err, "zantiq: run takes one SCRIPT; try 'zantiq --help'\n") << arguments;
     }
 }
 
