@@ -24,14 +24,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string& text)
-{
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -42,7 +34,7 @@ std::string Upper(std::string text)
 // One unquoted field as typed into a cell.
 host::Value TypedCell(const std::string& raw)
 {
-    std::string text = Trim(raw);
+    std::string text(host::Trim(raw));
     if (text.empty())
         return host::Value::Empty();
     double number = 0.0;
@@ -226,7 +218,8 @@ bool ReadMenuNames(const std::string& word, Step& step, std::string& problem)
     std::size_t from = 0;
     while (true) {
         std::size_t comma = text.find(',', from);
-        std::string name = Trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        std::size_t length = comma == std::string::npos ? std::string::npos : comma - from;
+        std::string name(host::Trim(std::string_view(text).substr(from, length)));
         if (name.empty()) {
             problem = "a menu bar's names are split by commas, none of them empty: " + word;
             return false;
@@ -459,8 +452,8 @@ bool SplitAtEquals(const std::string& rest, std::string& left, std::string& righ
     std::size_t equals = rest.find('=');
     if (equals == std::string::npos)
         return false;
-    left = Trim(rest.substr(0, equals));
-    right = Trim(rest.substr(equals + 1));
+    left = host::Trim(rest.substr(0, equals));
+    right = host::Trim(rest.substr(equals + 1));
     return !left.empty() && left.find_first_of(" \t") == std::string::npos;
 }
 
@@ -631,7 +624,7 @@ bool ParseTypedValues(const std::string& text, host::Value& values, std::string&
                 return false;
             }
         } else if (c == '"') {
-            if (!Trim(field).empty()) {
+            if (!host::Trim(field).empty()) {
                 problem = "a quote inside a value: put the whole value in quotes (" + field + "\")";
                 return false;
             }

@@ -314,6 +314,23 @@ TEST(GeneralText, NumbersInTheHostsGeneralFormat)
         EXPECT_EQ(host::GeneralText(c.number), c.text) << c.number;
 }
 
+// One Trim for every reader: spaces and tabs by default, a line end never
+// (the readers end their lines), fewer blanks where a reader asks.
+TEST(Trim, BlanksAtEitherEndOnly)
+{
+    struct Case {
+        const char* text;
+        const char* blanks;  // null: the default
+        const char* trimmed;
+    };
+    const Case cases[] = {
+        {"  a b\t", nullptr, "a b"}, {"\t \t", nullptr, ""},   {"", nullptr, ""},
+        {"\ra\r", nullptr, "\ra\r"}, {" \t1 ", " ", "\t1"},  {"x", " ", "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.blanks == nullptr ? host::Trim(c.text) : host::Trim(c.text, c.blanks), c.trimmed) << c.text;
+}
+
 // xlCoerce: the value itself without a mask; with one, the first type of the
 // mask that works; integers rounded half away from zero and never wrapped.
 TEST_F(HostTest, CoerceConvertsToTheTypesOfTheMask)
