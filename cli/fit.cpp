@@ -186,7 +186,7 @@ bool ReadEndingAlert(const std::string& text, std::string& outcome, long& iterat
 }
 
 // Ctrl-C during a fit is the user's break key: its handler only sets this
-// flag, which the host's xlAbort takes as a pressed break (Host::breakKey)
+// flag, which the host's xlAbort takes as a pressed break (Host::answers.breakKey)
 // and the question on the terminal as a second press.
 volatile std::sig_atomic_t Interrupted = 0;
 
@@ -415,7 +415,7 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
     }
     ProgressDisplay progress(options.progress, errors);
     long iteration = 0;
-    host.onStatus = [&](const std::optional<std::string>& text) {
+    host.observers.onStatus = [&](const std::optional<std::string>& text) {
         NoteIteration(text, iteration);
         progress.Show(text);
     };
@@ -424,22 +424,22 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
     // ran (which the last status text may not show).
     std::string outcome;
     long endingIterations = -1;
-    host.onAlert = [&](const host::Alert& alert) {
+    host.observers.onAlert = [&](const host::Alert& alert) {
         progress.Clear();
         errors << "alert: " << alert.text << '\n';
         ReadEndingAlert(alert.text, outcome, endingIterations);
     };
     // Ctrl-C breaks the fit; its question is asked on the terminal.
     InterruptHandler interrupts;
-    host.breakKey = &Interrupted;
-    host.askAlert = [&](const host::Alert& alert) {
+    host.answers.breakKey = &Interrupted;
+    host.answers.askAlert = [&](const host::Alert& alert) {
         progress.Clear();
         return AskOnTerminal(alert.text);
     };
-    host.dialogActions.push_back(
+    host.answers.dialogActions.push_back(
         host::DialogAction{true, {{kDataItem, dataRange}, {kParametersItem, parameterRange}, {kOutputItem, outputCell}}});
     host.RunCommand(kCommand);
-    host.breakKey = nullptr;
+    host.answers.breakKey = nullptr;
     progress.Clear();
 
     // The output: the fitted curve in its first column, the parameters,

@@ -80,8 +80,8 @@ public:
             return kScriptError;
         host_.strict = options_.strict;
         host_.recordCalls = options_.trace;
-        host_.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
-        host_.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
+        host_.observers.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
+        host_.observers.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
         shownBar_ = BarText();
         for (const Step& step : steps_) {
             bool taken = Take(step);
@@ -94,7 +94,7 @@ public:
         }
         out_.flush();
         // The actions still queued are the last ones queued.
-        std::size_t unused = host_.dialogActions.size();
+        std::size_t unused = host_.answers.dialogActions.size();
         for (std::size_t i = queued_.size() - std::min(unused, queued_.size()); i < queued_.size(); ++i)
             errors_ << Printable(path_ + ':' + std::to_string(queued_[i]->line) + ": no dialog box was shown for \"" +
                                  queued_[i]->source + "\"")
@@ -215,7 +215,7 @@ private:
         case Verb::Protect:
         case Verb::Unprotect: return Protect(step);
         case Verb::Dialog:
-            host_.dialogActions.push_back(step.action);
+            host_.answers.dialogActions.push_back(step.action);
             queued_.push_back(&step);
             return true;
         case Verb::Run: return RunCommand(step);
@@ -225,15 +225,15 @@ private:
         case Verb::Macro: return AddMacro(step);
         case Verb::Name: return DefineName(step);
         case Verb::Break:
-            host_.breakAtChecks.insert(host_.AbortChecks() + step.count);
+            host_.answers.breakAtChecks.insert(host_.AbortChecks() + step.count);
             breaks_.emplace_back(&step, host_.AbortChecks() + step.count);
             return true;
         case Verb::Answer:
-            host_.alertAnswers.push_back(step.action.ok);
+            host_.answers.alertAnswers.push_back(step.action.ok);
             answers_.push_back(&step);
             return true;
         case Verb::AnswerMessageBox:
-            host_.messageBoxAnswers.push_back(step.button);
+            host_.answers.messageBoxAnswers.push_back(step.button);
             boxAnswers_.push_back(&step);
             return true;
         case Verb::Status: out_ << "Status bar: " << StatusLine(host_.StatusText()) << '\n'; return true;
@@ -265,8 +265,8 @@ private:
             return Fail("the add-in cannot be opened");
         moduleName_ = fs::path(host_.LoadedModule()->Path()).filename().string();
         // From here on alerts and the host's notes are part of the transcript.
-        host_.onAlert = [this](const host::Alert& alert) { ShowAlert(alert); };
-        host_.onDiagnostic = [this](const std::string& line) { out_ << "zantiq: " << line << '\n'; };
+        host_.observers.onAlert = [this](const host::Alert& alert) { ShowAlert(alert); };
+        host_.observers.onDiagnostic = [this](const std::string& line) { out_ << "zantiq: " << line << '\n'; };
         out_ << "Loaded " << host_.LoadedModule()->Path() << " and opened it.\n";
         return true;
     }
@@ -819,7 +819,7 @@ private:
     {
         const std::vector<std::string>& texts = host_.messageBoxTexts;
         const std::vector<std::string>& captions = host_.messageBoxCaptions;
-        std::size_t taken = boxAnswers_.size() - std::min(host_.messageBoxAnswers.size(), boxAnswers_.size());
+        std::size_t taken = boxAnswers_.size() - std::min(host_.answers.messageBoxAnswers.size(), boxAnswers_.size());
         for (; shownBoxes_ < texts.size(); ++shownBoxes_) {
             std::string caption = shownBoxes_ < captions.size() ? captions[shownBoxes_] : std::string();
             out_ << "message box \"" << caption << "\": " << texts[shownBoxes_] << '\n';
