@@ -71,6 +71,7 @@ struct DialogAction {
     bool ok = true;
     std::vector<std::pair<int, std::string>> entries;
     bool unchecked = false;
+    bool operator==(const DialogAction&) const = default;
 };
 
 // Where the host is when the add-in calls back.  Hooks and commands may call
