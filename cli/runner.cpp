@@ -538,8 +538,8 @@ private:
     {
         bool loaded = host_.LoadedModule() != nullptr;
         std::string what = std::string("the add-in (") + (expect.loaded ? "loaded" : "unloaded") + ")";
-        return Checked(step, what,
-                       loaded == expect.loaded ? "" : std::string("the add-in is ") + (loaded ? "loaded" : "not loaded"));
+        std::string finding = std::string("the add-in is ") + (loaded ? "loaded" : "not loaded");
+        return Checked(step, what, loaded == expect.loaded ? "" : finding);
     }
 
     bool Take(const Step& step, const steps::ExpectAlert& expect)

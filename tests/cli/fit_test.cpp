@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,25 @@ TEST_F(Fit, ProgressShowsEachStatusTextOnItsOwnLine)
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(std::stol(run.err.substr(last + 11)), std::stol(Items(run.out)["iterations"]));
     EXPECT_EQ(Run("--progress fit " + data + " 'p1*exp(-p2*x)' 80,0.3").err, run.err);
+}
+
+// The fit shows a progress text after every trial, each with the iteration
+// it belongs to: far from the minimum some trials are rejected, so there
+// are more texts than iterations, and the count is the fit's own.
+TEST_F(Fit, TheIterationsAreTheFitsOwnNotACountOfItsProgressTexts)
+{
+    std::string data = Write("decay.csv", Decay());
+    CommandRun run = Run("fit --progress " + data + " 'p1*exp(-p2*x)' 10,2");
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<long> shown;
+    for (std::size_t at = run.err.find("Iteration: "); at != std::string::npos; at = run.err.find("Iteration: ", at + 1))
+        shown.push_back(std::stol(run.err.substr(at + 11)));
+    ASSERT_FALSE(shown.empty()) << run.err;
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << run.err;
+    long iterations = std::stol(Items(run.out)["iterations"]);
+    EXPECT_EQ(iterations, shown.back());
+    EXPECT_GT(shown.size(), static_cast<std::size_t>(iterations)) << "no trial was rejected: " << run.err;
+    EXPECT_EQ(Items(run.out)["outcome"], "converged after " + std::to_string(iterations) + " iterations");
 }
 
 TEST_F(Fit, MistakesExitWithTwoAndNameTheirCause)
