@@ -290,40 +290,6 @@ bool AskOnTerminal(const std::string& question)
 #endif
 }
 
-// The iterations a converged fit ran.  The fit tells them nowhere but in
-// its progress texts: the add-in is a module whose records the CLI cannot
-// read, its output holds no count, and it shows an alert (with its count)
-// only for an ending that is not convergence.  It shows a progress text
-// after each trial, "Iteration: K  Sum of Squares: S", K the iteration the
-// trial belongs to; an iteration whose first trials are rejected shows K
-// several times, so a count of the texts would count trials, and the model's
-// calls through xlUDF and the status checks do not mark where an iteration
-// begins either.  So the count is the K of the last progress text the fit
-// showed, taken from each text as the host shows it (its status observer),
-// read in the fit's own format; none when the fit showed none (its status
-// display skipped).
-class IterationCount {
-public:
-    void Note(const std::optional<std::string>& text)
-    {
-        static constexpr std::string_view kLeading = "Iteration: ";
-        static constexpr std::string_view kAfter = "  Sum of Squares: ";
-        if (!text || !text->starts_with(kLeading))
-            return;
-        std::size_t digits = kLeading.size();
-        std::size_t end = text->find_first_not_of("0123456789", digits);
-        if (end == std::string::npos || end == digits || end - digits > 9 ||
-            text->compare(end, kAfter.size(), kAfter) != 0)
-            return;
-        last_ = std::stol(text->substr(digits, end - digits));
-    }
-
-    const std::optional<long>& Last() const { return last_; }
-
-private:
-    std::optional<long> last_;
-};
-
 // What the command line gives the fit, read: the lists of numbers (start,
 // upper, lower) and the points.
 struct FitInputs {
@@ -520,6 +486,20 @@ int PrintFit(const host::Host& host, const FitInputs& inputs, const FitLayout& l
 }
 
 }  // namespace
+
+void IterationCount::Note(const std::optional<std::string>& text)
+{
+    static constexpr std::string_view kLeading = "Iteration: ";
+    static constexpr std::string_view kAfter = "  Sum of Squares: ";
+    if (!text || !text->starts_with(kLeading))
+        return;
+    std::size_t digits = kLeading.size();
+    std::size_t end = text->find_first_not_of("0123456789", digits);
+    if (end == std::string::npos || end == digits || end - digits > 9 ||
+        text->compare(end, kAfter.size(), kAfter) != 0)
+        return;
+    last_ = std::stol(text->substr(digits, end - digits));
+}
 
 bool ParseNumberList(const std::string& text, std::vector<double>& numbers, std::string& problem)
 {

@@ -2,6 +2,7 @@
 // Custom Fit command, its progress on standard error, and the mistakes and
 // fits without a result with their exit codes.
 #include "command_run.h"
+#include "fit.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +127,34 @@ TEST_F(Fit, TheIterationsAreTheFitsOwnNotACountOfItsProgressTexts)
     EXPECT_EQ(iterations, shown.back());
     EXPECT_GT(shown.size(), static_cast<std::size_t>(iterations)) << "no trial was rejected: " << run.err;
     EXPECT_EQ(Items(run.out)["outcome"], "converged after " + std::to_string(iterations) + " iterations");
+}
+
+// The count is read from the fit's own progress texts only: the last one
+// it showed, none before the first, nothing from other texts.
+TEST(FitIterations, TheLastProgressTextTellsTheCount)
+{
+    using Texts = std::vector<std::optional<std::string>>;
+    struct Case {
+        Texts texts;
+        std::optional<long> count;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"Starting Sum of Squares: 2.499042E+03"}, std::nullopt},
+        {{"Starting Sum of Squares: 2.5E+03", "Iteration: 1  Sum of Squares: 6.9E+02",
+          "Iteration: 1  Sum of Squares: 6.9E+02", "Iteration: 2  Sum of Squares: 1.6E+01", std::nullopt},
+         2},
+        // A text whose sum could not be formatted still tells its iteration.
+        {{"Iteration: 3  Sum of Squares: ", "Iteration:   Sum of Squares: 1"}, 3},
+        {{"Iteration: 4", "Note: Iteration: 9  Sum of Squares: 1", "Iteration: 1234567890  Sum of Squares: 1"},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        cli::IterationCount count;
+        for (const std::optional<std::string>& text : c.texts)
+            count.Note(text);
+        EXPECT_EQ(count.Last(), c.count) << c.texts.size() << " texts";
+    }
 }
 
 TEST_F(Fit, MistakesExitWithTwoAndNameTheirCause)
