@@ -19,15 +19,6 @@ namespace zantiq::cli {
 
 namespace {
 
-std::string Trim(const std::string& text)
-{
-    std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    std::size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
 // One finite number and nothing else: at most one sign, then a digit or a
 // decimal point ("+-2" and "+inf" are text).
 bool ReadNumber(const std::string& text, double& number)
@@ -49,7 +40,7 @@ host::Value ParseCell(const std::string& raw, bool quoted, CsvReading reading)
 {
     if (reading == CsvReading::Document && quoted)
         return host::Value::Text(raw);
-    std::string text = Trim(raw);
+    std::string text(host::Trim(raw));
     if (text.empty())
         return quoted && !raw.empty() ? host::Value::Text(raw) : host::Value::Empty();
     double number = 0.0;
@@ -413,7 +404,7 @@ bool ParseArgument(const std::string& text, host::Value& value, std::string& err
     std::error_code status;
     if (LooksLikePath(text) || std::filesystem::exists(text, status))
         return ReadCsvFile(text, value, error);
-    if (Trim(text).empty()) {
+    if (host::Trim(text).empty()) {
         value = host::Value::Empty();
         return true;
     }

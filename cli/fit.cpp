@@ -13,6 +13,7 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -186,7 +187,7 @@ bool ReadEndingAlert(const std::string& text, std::string& outcome, long& iterat
 }
 
 // Ctrl-C during a fit is the user's break key: its handler only sets this
-// flag, which the host's xlAbort takes as a pressed break (Host::breakKey)
+// flag, which the host's xlAbort takes as a pressed break (Host::answers.breakKey)
 // and the question on the terminal as a second press.
 volatile std::sig_atomic_t Interrupted = 0;
 
@@ -289,24 +290,216 @@ bool AskOnTerminal(const std::string& question)
 #endif
 }
 
-// The last "Iteration: K" a status text showed.
-void NoteIteration(const std::optional<std::string>& text, long& iteration)
+// What the command line gives the fit, read: the lists of numbers (start,
+// upper, lower) and the points.
+struct FitInputs {
+    std::vector<std::vector<double>> lists;
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+// The fit laid out on the host's workbook, as the user lays it out before
+// running Custom Fit.
+struct FitLayout {
+    host::Macro* macro = nullptr;
+    host::Document* data = nullptr;
+    std::size_t parameters = 0;
+    std::string dataRange;
+    std::string parameterRange;
+    std::string outputCell;
+};
+
+// How the custom fit ended: no ending alert (then it converged after the
+// iterations its progress showed), or the ending the add-in told.
+struct FitRun {
+    IterationCount iterations;
+    std::string outcome;         // the ending told, when it did not converge
+    long endingIterations = -1;  // its count of iterations, -1 when converged
+};
+
+// The lists and the points; false after printing why not.
+bool ReadFitInputs(const FitOptions& options, FitInputs& inputs, std::ostream& errors)
 {
-    static const std::string kIteration = "Iteration: ";
-    if (!text)
-        return;
-    std::size_t at = text->find(kIteration);
-    if (at == std::string::npos)
-        return;
-    std::size_t digits = at + kIteration.size();
-    std::size_t end = text->find_first_not_of("0123456789", digits);
-    if (end == std::string::npos)
-        end = text->size();
-    if (end > digits && end - digits < 10)
-        iteration = std::stol(text->substr(digits, end - digits));
+    if (options.lists.size() != 1 && options.lists.size() != 3) {
+        errors << "zantiq: fit takes START, or START UPPER LOWER (UPPER without LOWER is no list of bounds)\n";
+        return false;
+    }
+    inputs.lists.resize(options.lists.size());
+    for (std::size_t k = 0; k < inputs.lists.size(); ++k) {
+        std::string problem;
+        if (!ParseNumberList(options.lists[k], inputs.lists[k], problem)) {
+            errors << "zantiq: " << kListNames[k] << ": " << problem << '\n';
+            return false;
+        }
+    }
+    return ReadPoints(options.data, inputs.x, inputs.y, errors);
+}
+
+// The formula as the macro Model of MODELS.XLM, then the data document,
+// active: x and y, the parameters' three rows (wide bounds without any),
+// the name CustomFitMacro.  False after printing why not.
+bool LayOutFit(host::Host& host, const FitOptions& options, FitInputs& inputs, FitLayout& layout,
+               std::ostream& errors)
+{
+    host::Document& sheet = host.workbook.OpenMacroSheet(kMacroSheet);
+    try {
+        layout.macro = &sheet.AddFormulaMacro(kMacroName, options.formula);
+    } catch (const std::exception& refusal) {
+        errors << "zantiq: " << refusal.what() << '\n';
+        return false;
+    }
+    std::size_t parameters = ParametersUsed(*layout.macro->compiled);
+    if (parameters == 0) {
+        errors << "zantiq: the formula uses no parameter p1..pN\n";
+        return false;
+    }
+    std::vector<std::vector<double>>& lists = inputs.lists;
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        if (lists[k].size() != parameters) {
+            errors << "zantiq: " << kListNames[k] << " has " << lists[k].size()
+                   << (lists[k].size() == 1 ? " number" : " numbers") << ", the formula's parameters are p1..p"
+                   << parameters << '\n';
+            return false;
+        }
+    }
+    if (kParameterColumn + parameters > host::kSheetColumns) {
+        errors << "zantiq: at most " << host::kSheetColumns - kParameterColumn
+               << " parameters fit on the sheet beside the data\n";
+        return false;
+    }
+    if (lists.size() == 1) {
+        lists.emplace_back(parameters, kWideUpper);
+        lists.emplace_back(parameters, kWideLower);
+    }
+
+    host::Document& data = host.workbook.Open(DataDocumentName(options.data));
+    for (std::size_t r = 0; r < inputs.x.size(); ++r) {
+        data.SetCell(r, 0, host::Value::Number(inputs.x[r]));
+        data.SetCell(r, 1, host::Value::Number(inputs.y[r]));
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t j = 0; j < parameters; ++j)
+            data.SetCell(k, kParameterColumn + j, host::Value::Number(lists[k][j]));
+    data.DefineName("CustomFitMacro", std::string("=\"") + kMacroSheet + "!" + kMacroName + "\"");
+    layout.data = &data;
+    layout.parameters = parameters;
+    layout.dataRange = "A1:" + CellReference(inputs.x.size() - 1, 1);
+    layout.parameterRange =
+        CellReference(0, kParameterColumn) + ":" + CellReference(2, kParameterColumn + parameters - 1);
+    layout.outputCell = CellReference(kOutputRow, kParameterColumn);
+    return true;
+}
+
+// The add-in opened and fCustomFit run with its box confirmed on the
+// layout's ranges: the progress shown, the alerts on `errors`, Ctrl-C the
+// break key with its question on the terminal.  False after printing why
+// the command could not be run.
+bool RunCustomFit(host::Host& host, const FitOptions& options, const FitLayout& layout, FitRun& run,
+                  std::ostream& errors)
+{
+    if (!OpenAddin(host, options.addin, errors))
+        return false;
+    const host::Registration* registration = host.FindRegistration(kCommand);
+    if (registration == nullptr || registration->macroType != 2) {
+        errors << "zantiq: no command is registered as " << kCommand << '\n';
+        return false;
+    }
+    ProgressDisplay progress(options.progress, errors);
+    host.observers.onStatus = [&](const std::optional<std::string>& text) {
+        run.iterations.Note(text);
+        progress.Show(text);
+    };
+    // The ending the add-in told after the output, if any: then the fit did
+    // not converge, and the alert holds the count of iterations the method
+    // ran (which the last status text may not show).
+    host.observers.onAlert = [&](const host::Alert& alert) {
+        progress.Clear();
+        errors << "alert: " << alert.text << '\n';
+        ReadEndingAlert(alert.text, run.outcome, run.endingIterations);
+    };
+    // Ctrl-C breaks the fit; its question is asked on the terminal.
+    InterruptHandler interrupts;
+    host.answers.breakKey = &Interrupted;
+    host.answers.askAlert = [&](const host::Alert& alert) {
+        progress.Clear();
+        return AskOnTerminal(alert.text);
+    };
+    host.answers.dialogActions.push_back(host::DialogAction{true,
+                                                            {{kDataItem, layout.dataRange},
+                                                             {kParametersItem, layout.parameterRange},
+                                                             {kOutputItem, layout.outputCell}}});
+    host.RunCommand(kCommand);
+    // Nothing told after the command reaches the display, which ends here.
+    host.answers.breakKey = nullptr;
+    host.answers.askAlert = nullptr;
+    host.observers = {};
+    progress.Clear();
+    return true;
+}
+
+// The output read back and printed: the fitted curve in its first column,
+// the parameters, standard errors, eigenvalues and scale factors in its
+// first four rows; then the sum, the iterations and how the fit ended.
+int PrintFit(const host::Host& host, const FitInputs& inputs, const FitLayout& layout, const FitRun& run,
+             std::ostream& out, std::ostream& errors)
+{
+    const host::Document& data = *layout.data;
+    const host::Value& corner = data.Cell(kOutputRow, kParameterColumn);
+    if (corner.kind != host::Value::Kind::Number) {
+        if (host.Alerts().empty())
+            errors << "zantiq: the fit gave no result\n";
+        return kFitNoResult;
+    }
+    auto statistic = [&](std::size_t row, std::size_t j) {
+        return data.Cell(kOutputRow + row, kParameterColumn + 1 + j);
+    };
+    // A statistic the fit could not compute is #N/A in its cell.
+    auto statisticText = [&](std::size_t row, std::size_t j) {
+        const host::Value& cell = statistic(row, j);
+        return cell.kind == host::Value::Kind::Error && cell.error == xlerrNA ? std::string("n/a") : CellText(cell);
+    };
+    for (std::size_t j = 0; j < layout.parameters; ++j)
+        out << 'p' << j + 1 << " = " << CellText(statistic(0, j)) << " +- " << statisticText(1, j) << '\n';
+    const char* rows[] = {"eigenvalues: ", "scale factors: "};
+    for (std::size_t k = 0; k < 2; ++k) {
+        out << rows[k];
+        for (std::size_t j = 0; j < layout.parameters; ++j)
+            out << (j == 0 ? "" : ", ") << statisticText(2 + k, j);
+        out << '\n';
+    }
+    double sum = 0.0;
+    for (std::size_t r = 0; r < inputs.x.size(); ++r) {
+        const host::Value& fitted = data.Cell(kOutputRow + r, kParameterColumn);
+        double residual = fitted.kind == host::Value::Kind::Number ? fitted.number - inputs.y[r] : std::nan("");
+        sum += residual * residual;
+    }
+    out << "sum of squares: " << FormatNumber(sum) << '\n';
+    const bool converged = run.endingIterations < 0;
+    std::optional<long> iterations = converged ? run.iterations.Last() : std::optional<long>(run.endingIterations);
+    // A converged fit whose progress was never shown ran a count it did not tell.
+    std::string count = iterations ? std::to_string(*iterations) : std::string("not shown");
+    out << "iterations: " << count << '\n';
+    out << "model calls: " << layout.macro->calls << '\n';
+    std::string convergedAfter = iterations ? "converged after " + count + " iterations" : std::string("converged");
+    out << "outcome: " << (converged ? convergedAfter : run.outcome) << '\n';
+    return converged ? kFitResult : kFitNotConverged;
 }
 
 }  // namespace
+
+void IterationCount::Note(const std::optional<std::string>& text)
+{
+    static constexpr std::string_view kLeading = "Iteration: ";
+    static constexpr std::string_view kAfter = "  Sum of Squares: ";
+    if (!text || !text->starts_with(kLeading))
+        return;
+    std::size_t digits = kLeading.size();
+    std::size_t end = text->find_first_not_of("0123456789", digits);
+    if (end == std::string::npos || end == digits || end - digits > 9 ||
+        text->compare(end, kAfter.size(), kAfter) != 0)
+        return;
+    last_ = std::stol(text->substr(digits, end - digits));
+}
 
 bool ParseNumberList(const std::string& text, std::vector<double>& numbers, std::string& problem)
 {
@@ -329,23 +522,9 @@ bool ParseNumberList(const std::string& text, std::vector<double>& numbers, std:
 
 int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
 {
-    if (options.lists.size() != 1 && options.lists.size() != 3) {
-        errors << "zantiq: fit takes START, or START UPPER LOWER (UPPER without LOWER is no list of bounds)\n";
+    FitInputs inputs;
+    if (!ReadFitInputs(options, inputs, errors))
         return kFitUsage;
-    }
-    std::vector<std::vector<double>> lists(options.lists.size());
-    for (std::size_t k = 0; k < lists.size(); ++k) {
-        std::string problem;
-        if (!ParseNumberList(options.lists[k], lists[k], problem)) {
-            errors << "zantiq: " << kListNames[k] << ": " << problem << '\n';
-            return kFitUsage;
-        }
-    }
-    std::vector<double> x;
-    std::vector<double> y;
-    if (!ReadPoints(options.data, x, y, errors))
-        return kFitUsage;
-
     host::Host host;
     host.strict = options.strict;
     host.recordCalls = options.trace;
@@ -360,127 +539,13 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
                 PrintTrace(host, errors);
         }
     } traceAtEnd{host, errors, options.trace};
-    host::Document& sheet = host.workbook.OpenMacroSheet(kMacroSheet);
-    host::Macro* macro = nullptr;
-    try {
-        macro = &sheet.AddFormulaMacro(kMacroName, options.formula);
-    } catch (const std::exception& refusal) {
-        errors << "zantiq: " << refusal.what() << '\n';
+    FitLayout layout;
+    if (!LayOutFit(host, options, inputs, layout, errors))
         return kFitUsage;
-    }
-    std::size_t parameters = ParametersUsed(*macro->compiled);
-    if (parameters == 0) {
-        errors << "zantiq: the formula uses no parameter p1..pN\n";
+    FitRun run;
+    if (!RunCustomFit(host, options, layout, run, errors))
         return kFitUsage;
-    }
-    for (std::size_t k = 0; k < lists.size(); ++k) {
-        if (lists[k].size() != parameters) {
-            errors << "zantiq: " << kListNames[k] << " has " << lists[k].size()
-                   << (lists[k].size() == 1 ? " number" : " numbers") << ", the formula's parameters are p1..p"
-                   << parameters << '\n';
-            return kFitUsage;
-        }
-    }
-    if (kParameterColumn + parameters > host::kSheetColumns) {
-        errors << "zantiq: at most " << host::kSheetColumns - kParameterColumn
-               << " parameters fit on the sheet beside the data\n";
-        return kFitUsage;
-    }
-    if (lists.size() == 1) {
-        lists.emplace_back(parameters, kWideUpper);
-        lists.emplace_back(parameters, kWideLower);
-    }
-
-    // The data document, active: x and y, the parameters' three rows, the name.
-    host::Document& data = host.workbook.Open(DataDocumentName(options.data));
-    for (std::size_t r = 0; r < x.size(); ++r) {
-        data.SetCell(r, 0, host::Value::Number(x[r]));
-        data.SetCell(r, 1, host::Value::Number(y[r]));
-    }
-    for (std::size_t k = 0; k < 3; ++k)
-        for (std::size_t j = 0; j < parameters; ++j)
-            data.SetCell(k, kParameterColumn + j, host::Value::Number(lists[k][j]));
-    data.DefineName("CustomFitMacro", std::string("=\"") + kMacroSheet + "!" + kMacroName + "\"");
-    std::string dataRange = "A1:" + CellReference(x.size() - 1, 1);
-    std::string parameterRange =
-        CellReference(0, kParameterColumn) + ":" + CellReference(2, kParameterColumn + parameters - 1);
-    std::string outputCell = CellReference(kOutputRow, kParameterColumn);
-
-    if (!OpenAddin(host, options.addin, errors))
-        return kFitUsage;
-    const host::Registration* registration = host.FindRegistration(kCommand);
-    if (registration == nullptr || registration->macroType != 2) {
-        errors << "zantiq: no command is registered as " << kCommand << '\n';
-        return kFitUsage;
-    }
-    ProgressDisplay progress(options.progress, errors);
-    long iteration = 0;
-    host.onStatus = [&](const std::optional<std::string>& text) {
-        NoteIteration(text, iteration);
-        progress.Show(text);
-    };
-    // The ending the add-in told after the output, if any: then the fit did
-    // not converge, and the alert holds the count of iterations the method
-    // ran (which the last status text may not show).
-    std::string outcome;
-    long endingIterations = -1;
-    host.onAlert = [&](const host::Alert& alert) {
-        progress.Clear();
-        errors << "alert: " << alert.text << '\n';
-        ReadEndingAlert(alert.text, outcome, endingIterations);
-    };
-    // Ctrl-C breaks the fit; its question is asked on the terminal.
-    InterruptHandler interrupts;
-    host.breakKey = &Interrupted;
-    host.askAlert = [&](const host::Alert& alert) {
-        progress.Clear();
-        return AskOnTerminal(alert.text);
-    };
-    host.dialogActions.push_back(
-        host::DialogAction{true, {{kDataItem, dataRange}, {kParametersItem, parameterRange}, {kOutputItem, outputCell}}});
-    host.RunCommand(kCommand);
-    host.breakKey = nullptr;
-    progress.Clear();
-
-    // The output: the fitted curve in its first column, the parameters,
-    // standard errors, eigenvalues and scale factors in its first four rows.
-    const host::Value& corner = data.Cell(kOutputRow, kParameterColumn);
-    if (corner.kind != host::Value::Kind::Number) {
-        if (host.Alerts().empty())
-            errors << "zantiq: the fit gave no result\n";
-        return kFitNoResult;
-    }
-    auto statistic = [&](std::size_t row, std::size_t j) {
-        return data.Cell(kOutputRow + row, kParameterColumn + 1 + j);
-    };
-    // A statistic the fit could not compute is #N/A in its cell.
-    auto statisticText = [&](std::size_t row, std::size_t j) {
-        const host::Value& cell = statistic(row, j);
-        return cell.kind == host::Value::Kind::Error && cell.error == xlerrNA ? std::string("n/a") : CellText(cell);
-    };
-    for (std::size_t j = 0; j < parameters; ++j)
-        out << 'p' << j + 1 << " = " << CellText(statistic(0, j)) << " +- " << statisticText(1, j) << '\n';
-    const char* rows[] = {"eigenvalues: ", "scale factors: "};
-    for (std::size_t k = 0; k < 2; ++k) {
-        out << rows[k];
-        for (std::size_t j = 0; j < parameters; ++j)
-            out << (j == 0 ? "" : ", ") << statisticText(2 + k, j);
-        out << '\n';
-    }
-    double sum = 0.0;
-    for (std::size_t r = 0; r < x.size(); ++r) {
-        const host::Value& fitted = data.Cell(kOutputRow + r, kParameterColumn);
-        double residual = fitted.kind == host::Value::Kind::Number ? fitted.number - y[r] : std::nan("");
-        sum += residual * residual;
-    }
-    out << "sum of squares: " << FormatNumber(sum) << '\n';
-    const bool converged = endingIterations < 0;
-    if (!converged)
-        iteration = endingIterations;
-    out << "iterations: " << iteration << '\n';
-    out << "model calls: " << macro->calls << '\n';
-    out << "outcome: " << (converged ? "converged after " + std::to_string(iteration) + " iterations" : outcome) << '\n';
-    return converged ? kFitResult : kFitNotConverged;
+    return PrintFit(host, inputs, layout, run, out, errors);
 }
 
 }  // namespace zantiq::cli

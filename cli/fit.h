@@ -18,6 +18,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,28 @@ struct FitOptions {
     std::string data;                // DATA.csv
     std::string formula;             // in i, x and p1..pN
     std::vector<std::string> lists;  // START, or START UPPER LOWER
+};
+
+// The iterations a converged fit ran.  The fit tells them nowhere but in
+// its progress texts: the add-in is a module whose records the CLI cannot
+// read, its output holds no count, and it shows an alert (with its count)
+// only for an ending that is not convergence.  It shows a progress text
+// after each trial, "Iteration: K  Sum of Squares: S", K the iteration the
+// trial belongs to; an iteration whose first trials are rejected shows K
+// several times, so a count of the texts would count trials, and the model's
+// calls through xlUDF and the status checks do not mark where an iteration
+// begins either.  So the count is the K of the last progress text the fit
+// showed, taken from each text as the host shows it (its status observer),
+// read in the fit's own format; none when the fit showed none (its status
+// display skipped).
+class IterationCount {
+public:
+    // Takes one text of the status bar (none: the host's own text).
+    void Note(const std::optional<std::string>& text);
+    const std::optional<long>& Last() const { return last_; }
+
+private:
+    std::optional<long> last_;
 };
 
 // A comma-separated list of numbers ("500,1e-4"); false with `problem` set.

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace zantiq::cli {
@@ -51,6 +52,13 @@ std::string Describe(const std::string& argument, const fs::path& folder)
     return beside.string();
 }
 
+// What a step of the kind `Action` does; the step is of that kind.
+template <typename Action>
+const Action& As(const Step& step)
+{
+    return std::get<Action>(step.action);
+}
+
 bool Matches(const host::Value& cell, const host::Value& expected, double tolerance)
 {
     if (cell.kind != expected.kind)
@@ -80,11 +88,11 @@ public:
             return kScriptError;
         host_.strict = options_.strict;
         host_.recordCalls = options_.trace;
-        host_.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
-        host_.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
+        host_.observers.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
+        host_.observers.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
         shownBar_ = BarText();
         for (const Step& step : steps_) {
-            bool taken = Take(step);
+            bool taken = std::visit([&](const auto& action) { return Take(step, action); }, step.action);
             NoteChanges();
             if (!taken) {
                 out_.flush();
@@ -94,7 +102,7 @@ public:
         }
         out_.flush();
         // The actions still queued are the last ones queued.
-        std::size_t unused = host_.dialogActions.size();
+        std::size_t unused = host_.answers.dialogActions.size();
         for (std::size_t i = queued_.size() - std::min(unused, queued_.size()); i < queued_.size(); ++i)
             errors_ << Printable(path_ + ':' + std::to_string(queued_[i]->line) + ": no dialog box was shown for \"" +
                                  queued_[i]->source + "\"")
@@ -109,9 +117,10 @@ public:
             if (check <= host_.AbortChecks())
                 continue;
             ++unreached;
-            long made = host_.AbortChecks() - (check - step->count);
+            long count = As<steps::Break>(*step).check;
+            long made = host_.AbortChecks() - (check - count);
             errors_ << Printable(path_ + ':' + std::to_string(step->line) + ": status check " +
-                                 std::to_string(step->count) + " from here was never reached for \"" + step->source +
+                                 std::to_string(count) + " from here was never reached for \"" + step->source +
                                  "\" (" + std::to_string(made) + (made == 1 ? " check was" : " checks were") +
                                  " made after it)")
                     << '\n';
@@ -160,14 +169,12 @@ private:
             if (!ParseStep(line, step, problem))
                 return Mistake(number, problem);
             step.line = number;
-            bool needsAddin = step.verb == Verb::Registrations || step.verb == Verb::Call || step.verb == Verb::Run ||
-                              step.verb == Verb::Addin;
-            if (needsAddin && addinLine == 0)
+            if (NeedsAddin(step) && addinLine == 0)
                 return Mistake(number, "the add-in is not open yet (\"open\" opens it)");
-            if (step.verb == Verb::BarWithoutHelp && addinLine != 0)
+            if (std::holds_alternative<steps::BarWithoutHelp>(step.action) && addinLine != 0)
                 return Mistake(number, "the session starts with its menu bar: \"bar without help\" comes before the "
                                        "add-in is opened (line " + std::to_string(addinLine) + ")");
-            if (step.verb == Verb::OpenAddin && addinLine == 0)
+            if (std::holds_alternative<steps::OpenAddin>(step.action) && addinLine == 0)
                 addinLine = number;
             steps_.push_back(std::move(step));
         }
@@ -194,66 +201,76 @@ private:
         return false;
     }
 
-    bool Take(const Step& step)
+    // Each kind of step, carried out; false after setting the problem when
+    // it cannot run.
+    bool Take(const Step&, const steps::Comment&) { return true; }
+    bool Take(const Step&, const steps::Blank&)
     {
-        switch (step.verb) {
-        case Verb::Comment: return true;
-        case Verb::Blank: out_ << '\n'; return true;
-        case Verb::Say: out_ << step.text << '\n'; return true;
-        case Verb::OpenAddin: return OpenTheAddin();
-        case Verb::Registrations:
-            if (host_.Registrations().empty())
-                out_ << "No registrations.\n";
-            PrintRegistrations(host_, out_);
-            return true;
-        case Verb::Call: return Call(step);
-        case Verb::OpenFile: return OpenFile(step);
-        case Verb::New: return New(step);
-        case Verb::Activate: return Activate(step);
-        case Verb::Select: return Select(step);
-        case Verb::Set: return Set(step);
-        case Verb::Protect:
-        case Verb::Unprotect: return Protect(step);
-        case Verb::Dialog:
-            host_.dialogActions.push_back(step.action);
-            queued_.push_back(&step);
-            return true;
-        case Verb::Run: return RunCommand(step);
-        case Verb::Print: return Print(step);
-        case Verb::Save: return Save(step);
-        case Verb::Expect: return Expect(step);
-        case Verb::Macro: return AddMacro(step);
-        case Verb::Name: return DefineName(step);
-        case Verb::Break:
-            host_.breakAtChecks.insert(host_.AbortChecks() + step.count);
-            breaks_.emplace_back(&step, host_.AbortChecks() + step.count);
-            return true;
-        case Verb::Answer:
-            host_.alertAnswers.push_back(step.action.ok);
-            answers_.push_back(&step);
-            return true;
-        case Verb::AnswerMessageBox:
-            host_.messageBoxAnswers.push_back(step.button);
-            boxAnswers_.push_back(&step);
-            return true;
-        case Verb::Status: out_ << "Status bar: " << StatusLine(host_.StatusText()) << '\n'; return true;
-        case Verb::StatusHistory: PrintStatusHistory(step.exact); return true;
-        case Verb::BarWithoutHelp: *WorksheetBar() = host::WorksheetMenuBar(false); return true;
-        case Verb::MenuBar:
-            out_ << "Menu bar: " << BarText() << '\n';
-            shownBar_ = BarText();
-            return true;
-        case Verb::Menu: return ShowMenu(step);
-        case Verb::Choose: return Choose(step);
-        case Verb::Addin: return UseManager(step);
-        }
-        return Fail("a step this runner does not know");
+        out_ << '\n';
+        return true;
+    }
+    bool Take(const Step&, const steps::Say& say)
+    {
+        out_ << say.text << '\n';
+        return true;
+    }
+    bool Take(const Step&, const steps::Registrations&)
+    {
+        if (host_.Registrations().empty())
+            out_ << "No registrations.\n";
+        PrintRegistrations(host_, out_);
+        return true;
+    }
+    bool Take(const Step& step, const steps::Dialog& dialog)
+    {
+        host_.answers.dialogActions.push_back(dialog.action);
+        queued_.push_back(&step);
+        return true;
+    }
+    bool Take(const Step& step, const steps::Break& pressed)
+    {
+        host_.answers.breakAtChecks.insert(host_.AbortChecks() + pressed.check);
+        breaks_.emplace_back(&step, host_.AbortChecks() + pressed.check);
+        return true;
+    }
+    bool Take(const Step& step, const steps::AnswerAlert& answer)
+    {
+        host_.answers.alertAnswers.push_back(answer.ok);
+        answers_.push_back(&step);
+        return true;
+    }
+    bool Take(const Step& step, const steps::AnswerMessageBox& answer)
+    {
+        host_.answers.messageBoxAnswers.push_back(answer.button);
+        boxAnswers_.push_back(&step);
+        return true;
+    }
+    bool Take(const Step&, const steps::Status&)
+    {
+        out_ << "Status bar: " << StatusLine(host_.StatusText()) << '\n';
+        return true;
+    }
+    bool Take(const Step&, const steps::StatusHistory& history)
+    {
+        PrintStatusHistory(history.all);
+        return true;
+    }
+    bool Take(const Step&, const steps::BarWithoutHelp&)
+    {
+        *WorksheetBar() = host::WorksheetMenuBar(false);
+        return true;
+    }
+    bool Take(const Step&, const steps::MenuBar&)
+    {
+        out_ << "Menu bar: " << BarText() << '\n';
+        shownBar_ = BarText();
+        return true;
     }
 
     // The first open loads the add-in and opens it; opening it again while
     // it is loaded runs its open hook again, and after it was unloaded loads
     // it anew.
-    bool OpenTheAddin()
+    bool Take(const Step&, const steps::OpenAddin&)
     {
         out_.flush();
         if (host_.LoadedModule() != nullptr) {
@@ -265,23 +282,23 @@ private:
             return Fail("the add-in cannot be opened");
         moduleName_ = fs::path(host_.LoadedModule()->Path()).filename().string();
         // From here on alerts and the host's notes are part of the transcript.
-        host_.onAlert = [this](const host::Alert& alert) { ShowAlert(alert); };
-        host_.onDiagnostic = [this](const std::string& line) { out_ << "zantiq: " << line << '\n'; };
+        host_.observers.onAlert = [this](const host::Alert& alert) { ShowAlert(alert); };
+        host_.observers.onDiagnostic = [this](const std::string& line) { out_ << "zantiq: " << line << '\n'; };
         out_ << "Loaded " << host_.LoadedModule()->Path() << " and opened it.\n";
         return true;
     }
 
-    bool Call(const Step& step)
+    bool Take(const Step&, const steps::Call& call)
     {
-        const host::Registration* registration = host_.FindRegistration(step.text);
+        const host::Registration* registration = host_.FindRegistration(call.function);
         if (registration == nullptr)
-            return Fail("no worksheet function is registered as " + step.text +
-                        DidYouMean(step.text, RegisteredNames(host_, 1)));
+            return Fail("no worksheet function is registered as " + call.function +
+                        DidYouMean(call.function, RegisteredNames(host_, 1)));
         if (registration->macroType == 2)
-            return Fail(step.text + " is a command (\"run " + step.text + "\" runs it)");
+            return Fail(call.function + " is a command (\"run " + call.function + "\" runs it)");
         std::vector<host::Value> arguments;
         std::string shown;
-        for (const std::string& argument : step.arguments) {
+        for (const std::string& argument : call.arguments) {
             host::Value value;
             std::string error;
             if (!ParseArgument(Describe(argument, folder_), value, error, arguments.size() + 1))
@@ -289,14 +306,14 @@ private:
             arguments.push_back(std::move(value));
             shown += (shown.empty() ? "" : ", ") + argument;
         }
-        out_ << "=" << step.text << "(" << shown << ")\n";
-        out_ << FormatTable(host_.Call(step.text, arguments));
+        out_ << "=" << call.function << "(" << shown << ")\n";
+        out_ << FormatTable(host_.Call(call.function, arguments));
         return true;
     }
 
-    bool OpenFile(const Step& step)
+    bool Take(const Step&, const steps::OpenFile& open)
     {
-        std::string file = step.text;
+        std::string file = open.file;
         if (!folder_.empty() && !fs::path(file).is_absolute()) {
             std::error_code status;
             fs::path beside = folder_ / file;
@@ -309,7 +326,7 @@ private:
             return Fail(error);
         if (!cells.IsArray())
             cells = host::Value::Array(1, 1, {cells});
-        std::string name = DocumentNameOf(step.text);
+        std::string name = DocumentNameOf(open.file);
         bool reopened = host_.workbook.Find(name) != nullptr;
         host::Document* opened = OpenDocument(name);
         if (opened == nullptr)
@@ -324,11 +341,11 @@ private:
         return true;
     }
 
-    bool New(const Step& step)
+    bool Take(const Step&, const steps::New& created)
     {
-        if (host_.workbook.Find(step.text) != nullptr)
-            return Fail(step.text + " is open already");
-        host::Document* document = OpenDocument(step.text);
+        if (host_.workbook.Find(created.document) != nullptr)
+            return Fail(created.document + " is open already");
+        host::Document* document = OpenDocument(created.document);
         if (document == nullptr)
             return false;
         out_ << "Opened a new document " << document->name << ", " << Selection() << " selected.\n";
@@ -347,55 +364,61 @@ private:
         }
     }
 
-    bool Activate(const Step& step)
+    bool Take(const Step&, const steps::Activate& activate)
     {
-        if (!host_.workbook.Activate(step.text))
-            return Fail("no document " + step.text + " is open");
+        if (!host_.workbook.Activate(activate.document))
+            return Fail("no document " + activate.document + " is open");
         out_ << host_.workbook.Active()->name << " is active, " << Selection() << " selected.\n";
         return true;
     }
 
-    bool Select(const Step& step)
+    bool Take(const Step&, const steps::Select& select)
     {
         host::Document* document = host_.workbook.Active();
         if (document == nullptr)
             return Fail("no document is open to select in");
-        const std::string& named = step.reference.documentName;
+        const host::ParsedReference& reference = select.target.reference;
+        const std::string& named = reference.documentName;
         if (!named.empty() && !host::SameTextIgnoringCase(named, document->name))
             return Fail("the selection is the active document's, and " + named + " is not active (\"activate " +
                         named + "\")");
-        host_.workbook.Select(step.reference.areas);
-        out_ << "Selected " << host::ReferenceText(step.reference.areas, true, document->name) << ".\n";
+        host_.workbook.Select(reference.areas);
+        out_ << "Selected " << host::ReferenceText(reference.areas, true, document->name) << ".\n";
         return true;
     }
 
-    bool Set(const Step& step)
+    bool Take(const Step&, const steps::Set& set)
     {
-        host::Document* document = Target(step);
+        host::Document* document = Target(set.target);
         if (document == nullptr)
             return false;
         if (document->isProtected)
             return Fail(document->name + " is protected (\"unprotect\" first)");
-        const host::Area& area = step.reference.areas[0];
+        const host::Area& area = set.target.reference.areas[0];
         for (std::size_t r = 0; r < area.Rows(); ++r)
             for (std::size_t c = 0; c < area.Columns(); ++c)
-                document->SetCell(area.firstRow + r, area.firstColumn + c, step.values.At(r, c));
+                document->SetCell(area.firstRow + r, area.firstColumn + c, set.values.At(r, c));
         out_ << "Typed into " << host::ReferenceText({area}, true, document->name) << ".\n";
         return true;
     }
 
-    bool Protect(const Step& step)
+    bool Take(const Step&, const steps::Protect& protect)
     {
         host::Document* document = host_.workbook.Active();
         if (document == nullptr)
             return Fail("no document is open");
-        const std::string password = step.arguments.empty() ? std::string() : step.arguments[0];
-        if (step.verb == Verb::Protect) {
-            document->isProtected = true;
-            document->password = password;
-            out_ << document->name << (password.empty() ? " is protected.\n" : " is protected with a password.\n");
-            return true;
-        }
+        document->isProtected = true;
+        document->password = protect.password;
+        out_ << document->name << (protect.password.empty() ? " is protected.\n" : " is protected with a password.\n");
+        return true;
+    }
+
+    bool Take(const Step&, const steps::Unprotect& unprotect)
+    {
+        host::Document* document = host_.workbook.Active();
+        if (document == nullptr)
+            return Fail("no document is open");
+        const std::string& password = unprotect.password;
         if (document->isProtected && !document->password.empty() && password != document->password)
             return Fail(document->name + " is protected with a password, and \"unprotect with password TEXT\" gives " +
                         (password.empty() ? "none" : "another"));
@@ -405,15 +428,15 @@ private:
         return true;
     }
 
-    bool RunCommand(const Step& step)
+    bool Take(const Step&, const steps::Run& run)
     {
-        const host::Registration* registration = host_.FindRegistration(step.text);
+        const host::Registration* registration = host_.FindRegistration(run.command);
         if (registration == nullptr)
-            return Fail("no command is registered as " + step.text + DidYouMean(step.text, RegisteredNames(host_, 2)));
+            return Fail("no command is registered as " + run.command + DidYouMean(run.command, RegisteredNames(host_, 2)));
         if (registration->macroType != 2)
-            return Fail(step.text + " is a worksheet function, not a command (\"call " + step.text +
+            return Fail(run.command + " is a worksheet function, not a command (\"call " + run.command +
                         " ARG...\" calls it)");
-        return RunAndReport(step.text, [&]() { return host_.RunCommand(step.text); });
+        return RunAndReport(run.command, [&]() { return host_.RunCommand(run.command); });
     }
 
     // Runs the command `name` by `run`, with its outcome in the transcript:
@@ -439,22 +462,22 @@ private:
         return true;
     }
 
-    bool Print(const Step& step)
+    bool Take(const Step&, const steps::Print& print)
     {
-        host::Document* document = Target(step);
+        host::Document* document = Target(print.target);
         if (document == nullptr)
             return false;
-        const host::Area& area = step.reference.areas[0];
+        const host::Area& area = print.target.reference.areas[0];
         out_ << host::ReferenceText({area}, true, document->name) << '\n'
-             << FormatSheet(document->Range(area), area, step.exact);
+             << FormatSheet(document->Range(area), area, print.exact);
         return true;
     }
 
-    bool Save(const Step& step)
+    bool Take(const Step&, const steps::Save& save)
     {
-        host::Document* document = host_.workbook.Find(step.text);
+        host::Document* document = host_.workbook.Find(save.document);
         if (document == nullptr)
-            return Fail("no document " + step.text + " is open");
+            return Fail("no document " + save.document + " is open");
         std::optional<std::string> csv = DocumentCsv(*document);
         if (!csv)
             return Fail(document->name + " is empty: there is nothing to save");
@@ -464,7 +487,7 @@ private:
             return Fail("saved as CSV, " + document->name + " could not be opened again: " + error);
         if (std::string difference = FirstDifference(*document, readBack); !difference.empty())
             return Fail("saved as CSV, " + document->name + " would not open again as it is: " + difference);
-        const std::string& file = step.arguments[0];
+        const std::string& file = save.file;
         fs::path target = folder_.empty() || fs::path(file).is_absolute() ? fs::path(file) : folder_ / file;
         std::ofstream saved(target, std::ios::binary | std::ios::trunc);
         if (!(saved << *csv) || !saved.flush())
@@ -476,82 +499,83 @@ private:
         return true;
     }
 
-    // An expect step on the host rather than on cells: what it checks and,
-    // when the host is otherwise, what it found.
-    bool ExpectHost(const Step& step)
+    // The expect steps on the host rather than on cells: each tells what it
+    // checks and, when the host is otherwise, what it found.
+    bool Take(const Step& step, const steps::ExpectMenuBar& expect)
     {
-        std::string what;
-        std::string finding;
         const host::MenuBar* bar = WorksheetBar();
-        auto holds = [&](const std::string& name) { return bar != nullptr && host::FindMenu(*bar, name); };
-        switch (step.check) {
-        case Check::Cells: break;
-        case Check::MenuBar: {
-            what = "the menu bar";
-            std::size_t menus = bar != nullptr ? bar->menus.size() : 0;
-            bool same = menus == step.arguments.size();
-            for (std::size_t i = 0; same && i < menus; ++i)
-                same = host::SameMenuName(bar->menus[i].name, step.arguments[i]);
-            std::string expected;
-            for (const std::string& name : step.arguments)
-                expected += (expected.empty() ? "" : "  ") + name;
-            if (!same)
-                finding = "the menu bar holds " + BarText() + ", expected " + expected;
-            break;
-        }
-        case Check::Menu:
-            what = "the menu bar for " + step.text;
-            if (!holds(step.text))
-                finding = "the menu bar holds no menu " + step.text + " (it holds " + BarText() + ")";
-            break;
-        case Check::NoMenu:
-            what = "the menu bar for no " + step.text;
-            if (holds(step.text))
-                finding = "the menu bar holds a menu " + step.text + " (it holds " + BarText() + ")";
-            break;
-        case Check::Registered: {
-            what = "the registrations in use";
-            std::size_t count = RegistrationsInUse();
-            if (count != static_cast<std::size_t>(step.count))
-                finding = std::to_string(count) + (count == 1 ? " registration is" : " registrations are") +
-                          " in use, expected " + std::to_string(step.count);
-            break;
-        }
-        case Check::Loaded:
-        case Check::Unloaded: {
-            bool loaded = host_.LoadedModule() != nullptr;
-            bool expected = step.check == Check::Loaded;
-            what = std::string("the add-in (") + (expected ? "loaded" : "unloaded") + ")";
-            if (loaded != expected)
-                finding = std::string("the add-in is ") + (loaded ? "loaded" : "not loaded");
-            break;
-        }
-        case Check::Alert: {
-            what = "the last alert";
-            const std::vector<host::Alert>& alerts = host_.Alerts();
-            std::string since = alertCheckLine_ == 0 ? "the start" : "line " + std::to_string(alertCheckLine_);
-            if (alerts.size() <= checkedAlerts_)
-                finding = "no alert was shown since " + since;
-            else if (alerts.back().text != step.text)
-                finding = "the last alert since " + since + " was " + TypedText(host::Value::Text(alerts.back().text)) +
-                          ", expected " + TypedText(host::Value::Text(step.text));
-            checkedAlerts_ = alerts.size();
-            alertCheckLine_ = step.line;
-            break;
-        }
-        case Check::AddinName: {
-            what = "the add-in manager's name";
-            if (host_.LoadedModule() == nullptr) {
-                finding = "no add-in is loaded";
-                break;
-            }
+        std::size_t menus = bar != nullptr ? bar->menus.size() : 0;
+        bool same = menus == expect.menus.size();
+        for (std::size_t i = 0; same && i < menus; ++i)
+            same = host::SameMenuName(bar->menus[i].name, expect.menus[i]);
+        std::string expected;
+        for (const std::string& name : expect.menus)
+            expected += (expected.empty() ? "" : "  ") + name;
+        return Checked(step, "the menu bar", same ? "" : "the menu bar holds " + BarText() + ", expected " + expected);
+    }
+
+    bool Take(const Step& step, const steps::ExpectMenu& expect)
+    {
+        const host::MenuBar* bar = WorksheetBar();
+        bool holds = bar != nullptr && host::FindMenu(*bar, expect.menu);
+        if (expect.present)
+            return Checked(step, "the menu bar for " + expect.menu,
+                           holds ? "" : "the menu bar holds no menu " + expect.menu + " (it holds " + BarText() + ")");
+        return Checked(step, "the menu bar for no " + expect.menu,
+                       holds ? "the menu bar holds a menu " + expect.menu + " (it holds " + BarText() + ")" : "");
+    }
+
+    bool Take(const Step& step, const steps::ExpectRegistered& expect)
+    {
+        std::size_t count = RegistrationsInUse();
+        std::string finding;
+        if (count != static_cast<std::size_t>(expect.count))
+            finding = std::to_string(count) + (count == 1 ? " registration is" : " registrations are") +
+                      " in use, expected " + std::to_string(expect.count);
+        return Checked(step, "the registrations in use", finding);
+    }
+
+    bool Take(const Step& step, const steps::ExpectLoaded& expect)
+    {
+        bool loaded = host_.LoadedModule() != nullptr;
+        std::string what = std::string("the add-in (") + (expect.loaded ? "loaded" : "unloaded") + ")";
+        std::string finding = std::string("the add-in is ") + (loaded ? "loaded" : "not loaded");
+        return Checked(step, what, loaded == expect.loaded ? "" : finding);
+    }
+
+    bool Take(const Step& step, const steps::ExpectAlert& expect)
+    {
+        const std::vector<host::Alert>& alerts = host_.Alerts();
+        std::string since = alertCheckLine_ == 0 ? "the start" : "line " + std::to_string(alertCheckLine_);
+        std::string finding;
+        if (alerts.size() <= checkedAlerts_)
+            finding = "no alert was shown since " + since;
+        else if (alerts.back().text != expect.text)
+            finding = "the last alert since " + since + " was " + TypedText(host::Value::Text(alerts.back().text)) +
+                      ", expected " + TypedText(host::Value::Text(expect.text));
+        checkedAlerts_ = alerts.size();
+        alertCheckLine_ = step.line;
+        return Checked(step, "the last alert", finding);
+    }
+
+    bool Take(const Step& step, const steps::ExpectAddin& expect)
+    {
+        std::string finding;
+        if (host_.LoadedModule() == nullptr) {
+            finding = "no add-in is loaded";
+        } else {
             host::Value name = host_.AddinManagerInfo(1);
-            if (!(name.kind == host::Value::Kind::Text && name.text == step.text))
+            if (!(name.kind == host::Value::Kind::Text && name.text == expect.name))
                 finding = "the add-in manager lists " + moduleName_ + " as " + TypedText(name) + ", expected " +
-                          TypedText(host::Value::Text(step.text));
-            break;
+                          TypedText(host::Value::Text(expect.name));
         }
-        }
+        return Checked(step, "the add-in manager's name", finding);
+    }
+
+    // An expect step on the host done: as expected when nothing was found
+    // otherwise.  A failed check does not stop the script.
+    bool Checked(const Step& step, const std::string& what, const std::string& finding)
+    {
         ++checks_;
         if (finding.empty()) {
             out_ << "Checked " << what << ": as expected.\n";
@@ -564,22 +588,20 @@ private:
         return true;
     }
 
-    bool Expect(const Step& step)
+    bool Take(const Step& step, const steps::ExpectCells& expect)
     {
-        if (step.check != Check::Cells)
-            return ExpectHost(step);
-        host::Document* document = Target(step);
+        host::Document* document = Target(expect.target);
         if (document == nullptr)
             return false;
-        const host::Area& area = step.reference.areas[0];
+        const host::Area& area = expect.target.reference.areas[0];
         std::string where = host::ReferenceText({area}, true, document->name);
         std::vector<std::string> differences;
         std::size_t differing = 0;
         for (std::size_t r = 0; r < area.Rows(); ++r) {
             for (std::size_t c = 0; c < area.Columns(); ++c) {
                 const host::Value& cell = document->Cell(area.firstRow + r, area.firstColumn + c);
-                const host::Value& expected = step.values.At(r, c);
-                if (Matches(cell, expected, step.tolerance))
+                const host::Value& expected = expect.values.At(r, c);
+                if (Matches(cell, expected, expect.tolerance))
                     continue;
                 if (++differing > kListedDifferences)
                     continue;
@@ -609,16 +631,16 @@ private:
 
     // A formula macro on a macro sheet, which is opened when it is not open
     // yet; the active document and its selection stay.
-    bool AddMacro(const Step& step)
+    bool Take(const Step&, const steps::Macro& added)
     {
-        host::Document* sheet = host_.workbook.Find(step.text);
+        host::Document* sheet = host_.workbook.Find(added.sheet);
         if (sheet != nullptr && !sheet->isMacroSheet)
             return Fail(sheet->name + " is open and is no macro sheet");
         if (sheet == nullptr) {
             host::Document* active = host_.workbook.Active();
             std::string activeName = active != nullptr ? active->name : "";
             std::vector<host::Area> selection = host_.workbook.Selection();
-            sheet = OpenDocument(step.text, true);
+            sheet = OpenDocument(added.sheet, true);
             if (sheet == nullptr)
                 return false;
             if (!activeName.empty()) {
@@ -628,7 +650,7 @@ private:
             out_ << "Opened a new macro sheet " << sheet->name << ".\n";
         }
         try {
-            host::Macro& macro = sheet->AddFormulaMacro(step.arguments[0], step.arguments[1]);
+            host::Macro& macro = sheet->AddFormulaMacro(added.name, added.formula);
             host::Area cell{macro.row, macro.row, 0, 0};
             out_ << "Macro " << sheet->name << '!' << macro.name << " in " << host::AreaText(cell, true) << ": "
                  << macro.formula << '\n';
@@ -638,17 +660,17 @@ private:
         return true;
     }
 
-    bool DefineName(const Step& step)
+    bool Take(const Step&, const steps::Name& name)
     {
         host::Document* document = host_.workbook.Active();
         if (document == nullptr)
             return Fail("no document is open to define a name in");
         try {
-            document->DefineName(step.text, step.arguments[0]);
+            document->DefineName(name.name, name.definition);
         } catch (const std::invalid_argument& refusal) {
             return Fail(refusal.what());
         }
-        out_ << "Defined " << step.text << " in " << document->name << " as " << step.arguments[0] << ".\n";
+        out_ << "Defined " << name.name << " in " << document->name << " as " << name.definition << ".\n";
         return true;
     }
 
@@ -663,7 +685,7 @@ private:
             out_ << "Cancel (no answer was left).\n";
             return;
         }
-        out_ << (answers_[shownAnswers_++]->action.ok ? "OK.\n" : "Cancel.\n");
+        out_ << (As<steps::AnswerAlert>(*answers_[shownAnswers_++]).ok ? "OK.\n" : "Cancel.\n");
     }
 
     // The status bar's texts since the last history, oldest first: all of
@@ -686,9 +708,9 @@ private:
 
     // The document a reference names, else the active one; null after
     // setting the problem.
-    host::Document* Target(const Step& step)
+    host::Document* Target(const StepReference& target)
     {
-        const std::string& named = step.reference.documentName;
+        const std::string& named = target.reference.documentName;
         host::Document* document = named.empty() ? host_.workbook.Active() : host_.workbook.Find(named);
         if (document == nullptr)
             Fail(named.empty() ? "no document is open" : "no document " + named + " is open");
@@ -710,7 +732,7 @@ private:
             out_ << "Cancel (no dialog action was left).\n";
             return;
         }
-        const host::DialogAction& action = queued_[shownDialogs_++]->action;
+        const host::DialogAction& action = As<steps::Dialog>(*queued_[shownDialogs_++]).action;
         if (!action.ok) {
             out_ << "Cancel.\n";
             return;
@@ -743,9 +765,9 @@ private:
         return &bar->menus[*menu];
     }
 
-    bool ShowMenu(const Step& step)
+    bool Take(const Step&, const steps::Menu& shown)
     {
-        const host::Menu* menu = FindMenu(step.text);
+        const host::Menu* menu = FindMenu(shown.menu);
         if (menu == nullptr)
             return false;
         out_ << host::DrawMenu(*menu);
@@ -754,15 +776,15 @@ private:
 
     // A menu entry chosen: its status-bar text shown while it is
     // highlighted, then its command run as the host runs it.
-    bool Choose(const Step& step)
+    bool Take(const Step&, const steps::Choose& choose)
     {
-        const host::Menu* menu = FindMenu(step.text);
+        const host::Menu* menu = FindMenu(choose.menu);
         if (menu == nullptr)
             return false;
-        std::optional<std::size_t> index = host::FindEntry(*menu, step.arguments[0]);
+        std::optional<std::size_t> index = host::FindEntry(*menu, choose.entry);
         std::string menuName = host::ShownName(menu->name);
         if (!index)
-            return Fail("the menu " + menuName + " has no entry " + step.arguments[0]);
+            return Fail("the menu " + menuName + " has no entry " + choose.entry);
         const host::MenuEntry& entry = menu->entries[*index];
         if (entry.IsSeparator())
             return Fail("a separator line of the menu " + menuName + " cannot be chosen");
@@ -772,21 +794,21 @@ private:
         std::string chosen = menuName + " > " + host::ShownName(entry.name);
         std::string macro = entry.macro;
         out_ << "Chose " << chosen << " (status bar: " << entry.statusText << ").\n";
-        auto choose = [&]() { return host_.ChooseMenuEntry(step.text, step.arguments[0]); };
+        auto run = [&]() { return host_.ChooseMenuEntry(choose.menu, choose.entry); };
         if (host_.FindRegistration(macro) != nullptr)
-            return RunAndReport(macro, choose);
+            return RunAndReport(macro, run);
         // The host says why it runs nothing.
-        out_ << chosen << " answered " << TypedText(choose()) << ".\n";
+        out_ << chosen << " answered " << TypedText(run()) << ".\n";
         return true;
     }
 
     // The add-in manager: add, remove or close the add-in, or the name it
     // lists for it.
-    bool UseManager(const Step& step)
+    bool Take(const Step&, const steps::Addin& addin)
     {
         if (host_.LoadedModule() == nullptr)
             return Fail("no add-in is loaded (\"open\" loads it)");
-        if (step.manager == ManagerAction::List) {
+        if (addin.action == ManagerAction::List) {
             host::Value name = host_.AddinManagerInfo(1);
             out_ << "The add-in manager lists " << moduleName_ << " as " << TypedText(name) << ".\n";
             return true;
@@ -803,7 +825,7 @@ private:
             {ManagerAction::Close, "closing", "xlAutoClose", &host::Host::CloseAddin},
         };
         for (const Use& use : uses) {
-            if (use.action != step.manager)
+            if (use.action != addin.action)
                 continue;
             out_ << "The add-in manager is " << use.doing << ' ' << moduleName_ << ".\n";
             host::Value answer = (host_.*use.call)();
@@ -820,7 +842,7 @@ private:
     {
         const std::vector<std::string>& texts = host_.messageBoxTexts;
         const std::vector<std::string>& captions = host_.messageBoxCaptions;
-        std::size_t taken = boxAnswers_.size() - std::min(host_.messageBoxAnswers.size(), boxAnswers_.size());
+        std::size_t taken = boxAnswers_.size() - std::min(host_.answers.messageBoxAnswers.size(), boxAnswers_.size());
         for (; shownBoxes_ < texts.size(); ++shownBoxes_) {
             std::string caption = shownBoxes_ < captions.size() ? captions[shownBoxes_] : std::string();
             out_ << "message box \"" << caption << "\": " << texts[shownBoxes_] << '\n';
@@ -828,7 +850,8 @@ private:
                 out_ << "No answer was left: the button that changes nothing (No of Yes and No).\n";
                 continue;
             }
-            out_ << (boxAnswers_[shownBoxAnswers_++]->button == kButtonYes ? "Yes.\n" : "No.\n");
+            out_ << (As<steps::AnswerMessageBox>(*boxAnswers_[shownBoxAnswers_++]).button == kButtonYes ? "Yes.\n"
+                                                                                                   : "No.\n");
         }
     }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 namespace zantiq::cli {
@@ -24,14 +25,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string& text)
-{
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -42,7 +35,7 @@ std::string Upper(std::string text)
 // One unquoted field as typed into a cell.
 host::Value TypedCell(const std::string& raw)
 {
-    std::string text = Trim(raw);
+    std::string text(host::Trim(raw));
     if (text.empty())
         return host::Value::Empty();
     double number = 0.0;
@@ -64,23 +57,23 @@ bool UsableDocumentName(const std::string& name, std::string& problem)
     return problem.empty();
 }
 
-bool ReadReference(const std::string& text, Step& step, std::string& problem)
+bool ReadReference(const std::string& text, StepReference& target, std::string& problem)
 {
     std::optional<host::ParsedReference> parsed = host::ParseReference(text, true);
     if (!parsed || parsed->areas.empty()) {
         problem = "not a reference in A1 style: " + text;
         return false;
     }
-    step.reference = std::move(*parsed);
-    step.referenceText = text;
+    target.reference = std::move(*parsed);
+    target.text = text;
     return true;
 }
 
-bool ReadOneArea(const std::string& text, Step& step, std::string& problem)
+bool ReadOneArea(const std::string& text, StepReference& target, std::string& problem)
 {
-    if (!ReadReference(text, step, problem))
+    if (!ReadReference(text, target, problem))
         return false;
-    if (step.reference.areas.size() != 1) {
+    if (target.reference.areas.size() != 1) {
         problem = "one area only, not several: " + text;
         return false;
     }
@@ -89,16 +82,16 @@ bool ReadOneArea(const std::string& text, Step& step, std::string& problem)
 
 // Where VALUES go: a single cell is their top-left corner, an area takes
 // them when they are its size, or one value for every cell.
-bool PlaceValues(Step& step, const std::string& valuesText, std::string& problem)
+bool PlaceValues(StepReference& target, host::Value& values, const std::string& valuesText, std::string& problem)
 {
-    if (!ParseTypedValues(valuesText, step.values, problem))
+    if (!ParseTypedValues(valuesText, values, problem))
         return false;
-    host::Area& area = step.reference.areas[0];
-    std::size_t rows = step.values.rows;
-    std::size_t columns = step.values.columns;
+    host::Area& area = target.reference.areas[0];
+    std::size_t rows = values.rows;
+    std::size_t columns = values.columns;
     if (area.Rows() == 1 && area.Columns() == 1) {
         if (area.firstRow + rows > host::kSheetRows || area.firstColumn + columns > host::kSheetColumns) {
-            problem = std::to_string(rows) + " x " + std::to_string(columns) + " values from " + step.referenceText +
+            problem = std::to_string(rows) + " x " + std::to_string(columns) + " values from " + target.text +
                       " go beyond the sheet";
             return false;
         }
@@ -112,80 +105,113 @@ bool PlaceValues(Step& step, const std::string& valuesText, std::string& problem
                       std::to_string(area.Rows() * area.Columns());
             return false;
         }
-        host::Value one = step.values.cells[0];
-        step.values = host::Value::Array(area.Rows(), area.Columns(),
-                                         std::vector<host::Value>(area.Rows() * area.Columns(), one));
+        host::Value one = values.cells[0];
+        values = host::Value::Array(area.Rows(), area.Columns(),
+                                    std::vector<host::Value>(area.Rows() * area.Columns(), one));
         return true;
     }
     if (rows != area.Rows() || columns != area.Columns()) {
-        problem = step.referenceText + " has " + std::to_string(area.Rows()) + " x " +
-                  std::to_string(area.Columns()) + " cells, the values " + std::to_string(rows) + " x " +
-                  std::to_string(columns);
+        problem = target.text + " has " + std::to_string(area.Rows()) + " x " + std::to_string(area.Columns()) +
+                  " cells, the values " + std::to_string(rows) + " x " + std::to_string(columns);
         return false;
     }
     return true;
 }
 
 using Words = std::vector<std::string>;
-using Reader = bool (*)(const Words& words, Step& step, std::string& problem);
+// Each verb's reader: the words of its line into `action`; false, with
+// `problem` set or left for the verb's usage, when they are no such step.
+using Reader = bool (*)(const Words& words, StepAction& action, std::string& problem);
 
 struct VerbRow {
     const char* name;
-    Verb verb;
     const char* usage;
     Reader read;
 };
 
-bool ReadNothing(const Words& words, Step&, std::string&)
+bool ReadRegistrations(const Words& words, StepAction& action, std::string&)
 {
+    action = steps::Registrations{};
     return words.size() == 1;
 }
 
 // "protect" or "unprotect", optionally "with password TEXT" (the password,
-// case-sensitive, in step.arguments).
-bool ReadProtect(const Words& words, Step& step, std::string&)
+// case-sensitive).
+bool ReadPassword(const Words& words, std::string& password)
 {
     if (words.size() == 1)
         return true;
     if (words.size() != 4 || words[1] != "with" || words[2] != "password")
         return false;
-    step.arguments = {Unquote(words[3])};
-    return !step.arguments[0].empty();
+    password = Unquote(words[3]);
+    return !password.empty();
 }
 
-bool ReadOpen(const Words& words, Step& step, std::string& problem)
+bool ReadProtect(const Words& words, StepAction& action, std::string&)
+{
+    steps::Protect protect;
+    bool read = ReadPassword(words, protect.password);
+    action = std::move(protect);
+    return read;
+}
+
+bool ReadUnprotect(const Words& words, StepAction& action, std::string&)
+{
+    steps::Unprotect unprotect;
+    bool read = ReadPassword(words, unprotect.password);
+    action = std::move(unprotect);
+    return read;
+}
+
+// "open", the add-in, or "open FILE".
+bool ReadOpen(const Words& words, StepAction& action, std::string& problem)
 {
     if (words.size() == 1) {
-        step.verb = Verb::OpenAddin;
+        action = steps::OpenAddin{};
         return true;
     }
     if (words.size() != 2)
         return false;
-    step.text = Unquote(words[1]);
-    return UsableDocumentName(DocumentNameOf(step.text), problem);
+    steps::OpenFile open{Unquote(words[1])};
+    bool usable = UsableDocumentName(DocumentNameOf(open.file), problem);
+    action = std::move(open);
+    return usable;
 }
 
-bool ReadCall(const Words& words, Step& step, std::string&)
+bool ReadCall(const Words& words, StepAction& action, std::string&)
 {
     if (words.size() < 2)
         return false;
-    step.text = Unquote(words[1]);
+    steps::Call call{Unquote(words[1]), {}};
     for (std::size_t i = 2; i < words.size(); ++i)
-        step.arguments.push_back(Unquote(words[i]));
+        call.arguments.push_back(Unquote(words[i]));
+    action = std::move(call);
     return true;
 }
 
-bool ReadName(const Words& words, Step& step, std::string& problem)
+bool ReadNew(const Words& words, StepAction& action, std::string& problem)
 {
     if (words.size() != 2)
         return false;
-    step.text = Unquote(words[1]);
-    if (step.verb == Verb::New && !UsableDocumentName(step.text, problem))
+    steps::New created{Unquote(words[1])};
+    if (!UsableDocumentName(created.document, problem))
         return false;
-    return !step.text.empty();
+    bool named = !created.document.empty();
+    action = std::move(created);
+    return named;
 }
 
-bool ReadSelect(const Words& words, Step& step, std::string& problem)
+bool ReadActivate(const Words& words, StepAction& action, std::string&)
+{
+    if (words.size() != 2)
+        return false;
+    steps::Activate activate{Unquote(words[1])};
+    bool named = !activate.document.empty();
+    action = std::move(activate);
+    return named;
+}
+
+bool ReadSelect(const Words& words, StepAction& action, std::string& problem)
 {
     if (words.size() < 2)
         return false;
@@ -199,14 +225,22 @@ bool ReadSelect(const Words& words, Step& step, std::string& problem)
         }
         text += next;
     }
-    return ReadReference(text, step, problem);
+    steps::Select select;
+    if (!ReadReference(text, select.target, problem))
+        return false;
+    action = std::move(select);
+    return true;
 }
 
-bool ReadSet(const Words& words, Step& step, std::string& problem)
+bool ReadSet(const Words& words, StepAction& action, std::string& problem)
 {
     if (words.size() != 3)
         return false;
-    return ReadOneArea(Unquote(words[1]), step, problem) && PlaceValues(step, words[2], problem);
+    steps::Set set;
+    if (!ReadOneArea(Unquote(words[1]), set.target, problem) || !PlaceValues(set.target, set.values, words[2], problem))
+        return false;
+    action = std::move(set);
+    return true;
 }
 
 // A whole number from 0, at most nine digits.
@@ -220,18 +254,19 @@ bool ReadCount(const std::string& digits, long& count)
 }
 
 // The names of "expect menu bar NAMES": split by commas, quotes removed.
-bool ReadMenuNames(const std::string& word, Step& step, std::string& problem)
+bool ReadMenuNames(const std::string& word, std::vector<std::string>& names, std::string& problem)
 {
     std::string text = Unquote(word);
     std::size_t from = 0;
     while (true) {
         std::size_t comma = text.find(',', from);
-        std::string name = Trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        std::size_t length = comma == std::string::npos ? std::string::npos : comma - from;
+        std::string name(host::Trim(std::string_view(text).substr(from, length)));
         if (name.empty()) {
             problem = "a menu bar's names are split by commas, none of them empty: " + word;
             return false;
         }
-        step.arguments.push_back(name);
+        names.push_back(name);
         if (comma == std::string::npos)
             return true;
         from = comma + 1;
@@ -242,43 +277,52 @@ bool ReadMenuNames(const std::string& word, Step& step, std::string& problem)
 // "expect no menu NAME", "expect registered N", "expect loaded",
 // "expect unloaded", "expect alert TEXT", "expect addin TEXT".  False with
 // `handled` unset when words[1] names none of them.
-bool ReadHostCheck(const Words& words, Step& step, std::string& problem, bool& handled)
+bool ReadHostCheck(const Words& words, StepAction& action, std::string& problem, bool& handled)
 {
     const std::string& what = words[1];
     handled = true;
     if (what == "menu" || what == "no") {
         bool no = what == "no";
         if (!no && words.size() == 4 && words[2] == "bar") {
-            step.check = Check::MenuBar;
-            return ReadMenuNames(words[3], step, problem);
+            steps::ExpectMenuBar bar;
+            if (!ReadMenuNames(words[3], bar.menus, problem))
+                return false;
+            action = std::move(bar);
+            return true;
         }
         if (words.size() == (no ? 4u : 3u) && (!no || words[2] == "menu")) {
-            step.check = no ? Check::NoMenu : Check::Menu;
-            step.text = Unquote(words.back());
-            if (!step.text.empty())
+            steps::ExpectMenu menu{Unquote(words.back()), !no};
+            if (!menu.menu.empty()) {
+                action = std::move(menu);
                 return true;
+            }
         }
         problem = "usage: expect menu bar NAMES, expect menu NAME, or expect no menu NAME";
         return false;
     }
     if (what == "registered") {
-        step.check = Check::Registered;
-        if (words.size() == 3 && ReadCount(words[2], step.count))
+        steps::ExpectRegistered registered;
+        if (words.size() == 3 && ReadCount(words[2], registered.count)) {
+            action = registered;
             return true;
+        }
         problem = "usage: expect registered N (N a whole number from 0)";
         return false;
     }
     if (what == "loaded" || what == "unloaded") {
-        step.check = what == "loaded" ? Check::Loaded : Check::Unloaded;
-        if (words.size() == 2)
+        if (words.size() == 2) {
+            action = steps::ExpectLoaded{what == "loaded"};
             return true;
+        }
         problem = "usage: expect " + what;
         return false;
     }
     if (what == "alert" || what == "addin") {
-        step.check = what == "alert" ? Check::Alert : Check::AddinName;
         if (words.size() == 3) {
-            step.text = Unquote(words[2]);
+            if (what == "alert")
+                action = steps::ExpectAlert{Unquote(words[2])};
+            else
+                action = steps::ExpectAddin{Unquote(words[2])};
             return true;
         }
         problem = "usage: expect " + what + " TEXT (a TEXT with blanks in double quotes)";
@@ -288,32 +332,38 @@ bool ReadHostCheck(const Words& words, Step& step, std::string& problem, bool& h
     return false;
 }
 
-bool ReadExpect(const Words& words, Step& step, std::string& problem)
+bool ReadExpect(const Words& words, StepAction& action, std::string& problem)
 {
     bool handled = false;
     if (words.size() >= 2) {
-        bool read = ReadHostCheck(words, step, problem, handled);
+        bool read = ReadHostCheck(words, action, problem, handled);
         if (handled)
             return read;
     }
     if (words.size() != 3 && !(words.size() == 5 && words[3] == "within"))
         return false;
-    if (!ReadOneArea(Unquote(words[1]), step, problem) || !PlaceValues(step, words[2], problem))
+    steps::ExpectCells expect;
+    if (!ReadOneArea(Unquote(words[1]), expect.target, problem) ||
+        !PlaceValues(expect.target, expect.values, words[2], problem))
         return false;
-    if (words.size() == 5 && !(ParseNumber(words[4], step.tolerance) && step.tolerance >= 0)) {
+    if (words.size() == 5 && !(ParseNumber(words[4], expect.tolerance) && expect.tolerance >= 0)) {
         problem = "the tolerance is not a number of 0 or more: " + words[4];
         return false;
     }
+    action = std::move(expect);
     return true;
 }
 
-bool ReadDialog(const Words& words, Step& step, std::string& problem)
+bool ReadDialog(const Words& words, StepAction& action, std::string& problem)
 {
     if (words.size() < 2 || (words[1] != "ok" && words[1] != "cancel"))
         return false;
-    step.action.ok = words[1] == "ok";
-    if (!step.action.ok)
+    steps::Dialog dialog;
+    dialog.action.ok = words[1] == "ok";
+    if (!dialog.action.ok) {
+        action = std::move(dialog);
         return words.size() == 2;
+    }
     std::set<int> rows;
     for (std::size_t i = 2; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -330,101 +380,108 @@ bool ReadDialog(const Words& words, Step& step, std::string& problem)
             problem = "row " + std::to_string(row) + " is typed into twice";
             return false;
         }
-        step.action.entries.emplace_back(row, Unquote(word.substr(equals + 1)));
+        dialog.action.entries.emplace_back(row, Unquote(word.substr(equals + 1)));
     }
+    action = std::move(dialog);
     return true;
 }
 
-bool ReadRun(const Words& words, Step& step, std::string&)
+bool ReadRun(const Words& words, StepAction& action, std::string&)
 {
     if (words.size() != 2)
         return false;
-    step.text = Unquote(words[1]);
+    action = steps::Run{Unquote(words[1])};
     return true;
 }
 
-bool ReadPrint(const Words& words, Step& step, std::string& problem)
+bool ReadPrint(const Words& words, StepAction& action, std::string& problem)
 {
-    step.exact = words.size() == 3 && words[1] == "exact";
-    if (words.size() != (step.exact ? 3u : 2u))
+    steps::Print print;
+    print.exact = words.size() == 3 && words[1] == "exact";
+    if (words.size() != (print.exact ? 3u : 2u))
         return false;
-    if (!ReadOneArea(Unquote(words.back()), step, problem))
+    if (!ReadOneArea(Unquote(words.back()), print.target, problem))
         return false;
-    const host::Area& area = step.reference.areas[0];
+    const host::Area& area = print.target.reference.areas[0];
     if (area.Rows() * area.Columns() > kMostCells) {
         problem = "print shows at most " + std::to_string(kMostCells) + " cells (a column), not " +
                   std::to_string(area.Rows() * area.Columns());
         return false;
     }
+    action = std::move(print);
     return true;
 }
 
-bool ReadSave(const Words& words, Step& step, std::string&)
+bool ReadSave(const Words& words, StepAction& action, std::string&)
 {
     if (words.size() != 3)
         return false;
-    step.text = Unquote(words[1]);
-    step.arguments = {Unquote(words[2])};
+    action = steps::Save{Unquote(words[1]), Unquote(words[2])};
     return true;
 }
 
 // "at check N", N from 1.
-bool ReadBreak(const Words& words, Step& step, std::string& problem)
+bool ReadBreak(const Words& words, StepAction& action, std::string& problem)
 {
     if (words.size() != 4 || words[1] != "at" || words[2] != "check")
         return false;
-    if (!ReadCount(words[3], step.count) || step.count == 0) {
+    steps::Break pressed;
+    if (!ReadCount(words[3], pressed.check) || pressed.check == 0) {
         problem = "the check is a whole number from 1: " + words[3];
         return false;
     }
+    action = pressed;
     return true;
 }
 
 // "answer ok" and "answer cancel" for an OK/Cancel alert, "answer yes" and
 // "answer no" for a message box.
-bool ReadAnswer(const Words& words, Step& step, std::string&)
+bool ReadAnswer(const Words& words, StepAction& action, std::string&)
 {
     if (words.size() != 2)
         return false;
     const std::string& answer = words[1];
     if (answer == "yes" || answer == "no") {
-        step.verb = Verb::AnswerMessageBox;
-        step.button = answer == "yes" ? kButtonYes : kButtonNo;
+        action = steps::AnswerMessageBox{answer == "yes" ? kButtonYes : kButtonNo};
         return true;
     }
-    step.action.ok = answer == "ok";
+    action = steps::AnswerAlert{answer == "ok"};
     return answer == "ok" || answer == "cancel";
 }
 
-bool ReadBar(const Words& words, Step&, std::string&)
+bool ReadBar(const Words& words, StepAction& action, std::string&)
 {
+    action = steps::BarWithoutHelp{};
     return words.size() == 3 && words[1] == "without" && words[2] == "help";
 }
 
 // "menu bar", or "menu NAME".
-bool ReadMenu(const Words& words, Step& step, std::string&)
+bool ReadMenu(const Words& words, StepAction& action, std::string&)
 {
     if (words.size() != 2)
         return false;
     if (words[1] == "bar") {
-        step.verb = Verb::MenuBar;
+        action = steps::MenuBar{};
         return true;
     }
-    step.text = Unquote(words[1]);
-    return !step.text.empty();
+    steps::Menu menu{Unquote(words[1])};
+    bool named = !menu.menu.empty();
+    action = std::move(menu);
+    return named;
 }
 
 // "choose MENU > ENTRY".
-bool ReadChoose(const Words& words, Step& step, std::string&)
+bool ReadChoose(const Words& words, StepAction& action, std::string&)
 {
     if (words.size() != 4 || words[2] != ">")
         return false;
-    step.text = Unquote(words[1]);
-    step.arguments = {Unquote(words[3])};
-    return !step.text.empty() && !step.arguments[0].empty();
+    steps::Choose choose{Unquote(words[1]), Unquote(words[3])};
+    bool named = !choose.menu.empty() && !choose.entry.empty();
+    action = std::move(choose);
+    return named;
 }
 
-bool ReadAddin(const Words& words, Step& step, std::string&)
+bool ReadAddin(const Words& words, StepAction& action, std::string&)
 {
     if (words.size() != 2)
         return false;
@@ -434,22 +491,24 @@ bool ReadAddin(const Words& words, Step& step, std::string&)
         {"close", ManagerAction::Close},
         {"list", ManagerAction::List},
     };
-    for (const auto& [name, action] : actions) {
+    for (const auto& [name, manager] : actions) {
         if (words[1] == name) {
-            step.manager = action;
+            action = steps::Addin{manager};
             return true;
         }
     }
     return false;
 }
 
-bool ReadStatus(const Words& words, Step& step, std::string&)
+bool ReadStatus(const Words& words, StepAction& action, std::string&)
 {
-    if (words.size() == 1)
+    if (words.size() == 1) {
+        action = steps::Status{};
         return true;
-    step.verb = Verb::StatusHistory;
-    step.exact = words.size() == 3 && words[2] == "all";
-    return words[1] == "history" && words.size() == (step.exact ? 3u : 2u);
+    }
+    steps::StatusHistory history{words.size() == 3 && words[2] == "all"};
+    action = history;
+    return words[1] == "history" && words.size() == (history.all ? 3u : 2u);
 }
 
 // Verbs whose rest of the line is taken as written (a formula, a
@@ -459,12 +518,12 @@ bool SplitAtEquals(const std::string& rest, std::string& left, std::string& righ
     std::size_t equals = rest.find('=');
     if (equals == std::string::npos)
         return false;
-    left = Trim(rest.substr(0, equals));
-    right = Trim(rest.substr(equals + 1));
+    left = host::Trim(rest.substr(0, equals));
+    right = host::Trim(rest.substr(equals + 1));
     return !left.empty() && left.find_first_of(" \t") == std::string::npos;
 }
 
-bool ReadMacro(const std::string& rest, Step& step, std::string& problem)
+bool ReadMacro(const std::string& rest, StepAction& action, std::string& problem)
 {
     std::string where;
     std::string formula;
@@ -475,58 +534,59 @@ bool ReadMacro(const std::string& rest, Step& step, std::string& problem)
         problem = "a macro is named with its sheet: SHEET!NAME, not " + where;
         return false;
     }
-    step.text = where.substr(0, bang);
-    if (!UsableDocumentName(step.text, problem))
+    steps::Macro macro{where.substr(0, bang), where.substr(bang + 1), formula};
+    if (!UsableDocumentName(macro.sheet, problem))
         return false;
-    step.arguments = {where.substr(bang + 1), formula};
+    action = std::move(macro);
     return true;
 }
 
-bool ReadDefinedName(const std::string& rest, Step& step, std::string&)
+bool ReadDefinedName(const std::string& rest, StepAction& action, std::string&)
 {
+    steps::Name name;
     std::string definition;
-    if (!SplitAtEquals(rest, step.text, definition))
+    if (!SplitAtEquals(rest, name.name, definition))
         return false;
-    step.arguments = {"=" + definition};
+    name.definition = "=" + definition;
+    action = std::move(name);
     return true;
 }
 
-using RestReader = bool (*)(const std::string& rest, Step& step, std::string& problem);
+using RestReader = bool (*)(const std::string& rest, StepAction& action, std::string& problem);
 
 struct RestVerbRow {
     const char* name;
-    Verb verb;
     const char* usage;
     RestReader read;
 };
 
 const RestVerbRow kRestVerbs[] = {
-    {"macro", Verb::Macro, "macro SHEET!NAME = FORMULA", ReadMacro},
-    {"name", Verb::Name, "name NAME =DEFINITION", ReadDefinedName},
+    {"macro", "macro SHEET!NAME = FORMULA", ReadMacro},
+    {"name", "name NAME =DEFINITION", ReadDefinedName},
 };
 
 const VerbRow kVerbs[] = {
-    {"open", Verb::OpenFile, "open, or open FILE.csv", ReadOpen},
-    {"registrations", Verb::Registrations, "registrations", ReadNothing},
-    {"call", Verb::Call, "call FUNCTION ARG...", ReadCall},
-    {"new", Verb::New, "new NAME", ReadName},
-    {"activate", Verb::Activate, "activate NAME", ReadName},
-    {"select", Verb::Select, "select REF[,REF...]", ReadSelect},
-    {"set", Verb::Set, "set REF VALUES", ReadSet},
-    {"protect", Verb::Protect, "protect [with password TEXT]", ReadProtect},
-    {"unprotect", Verb::Unprotect, "unprotect [with password TEXT]", ReadProtect},
-    {"dialog", Verb::Dialog, "dialog ok [ROW=TEXT...], or dialog cancel", ReadDialog},
-    {"run", Verb::Run, "run COMMAND", ReadRun},
-    {"print", Verb::Print, "print [exact] REF", ReadPrint},
-    {"save", Verb::Save, "save NAME FILE.csv", ReadSave},
-    {"expect", Verb::Expect, "expect REF VALUES [within TOL]", ReadExpect},
-    {"break", Verb::Break, "break at check N", ReadBreak},
-    {"answer", Verb::Answer, "answer ok, answer cancel, answer yes, or answer no", ReadAnswer},
-    {"status", Verb::Status, "status, or status history [all]", ReadStatus},
-    {"bar", Verb::BarWithoutHelp, "bar without help", ReadBar},
-    {"menu", Verb::Menu, "menu bar, or menu NAME", ReadMenu},
-    {"choose", Verb::Choose, "choose MENU > ENTRY", ReadChoose},
-    {"addin", Verb::Addin, "addin add, addin remove, addin close, or addin list", ReadAddin},
+    {"open", "open, or open FILE.csv", ReadOpen},
+    {"registrations", "registrations", ReadRegistrations},
+    {"call", "call FUNCTION ARG...", ReadCall},
+    {"new", "new NAME", ReadNew},
+    {"activate", "activate NAME", ReadActivate},
+    {"select", "select REF[,REF...]", ReadSelect},
+    {"set", "set REF VALUES", ReadSet},
+    {"protect", "protect [with password TEXT]", ReadProtect},
+    {"unprotect", "unprotect [with password TEXT]", ReadUnprotect},
+    {"dialog", "dialog ok [ROW=TEXT...], or dialog cancel", ReadDialog},
+    {"run", "run COMMAND", ReadRun},
+    {"print", "print [exact] REF", ReadPrint},
+    {"save", "save NAME FILE.csv", ReadSave},
+    {"expect", "expect REF VALUES [within TOL]", ReadExpect},
+    {"break", "break at check N", ReadBreak},
+    {"answer", "answer ok, answer cancel, answer yes, or answer no", ReadAnswer},
+    {"status", "status, or status history [all]", ReadStatus},
+    {"bar", "bar without help", ReadBar},
+    {"menu", "menu bar, or menu NAME", ReadMenu},
+    {"choose", "choose MENU > ENTRY", ReadChoose},
+    {"addin", "addin add, addin remove, addin close, or addin list", ReadAddin},
 };
 
 }  // namespace
@@ -631,7 +691,7 @@ bool ParseTypedValues(const std::string& text, host::Value& values, std::string&
                 return false;
             }
         } else if (c == '"') {
-            if (!Trim(field).empty()) {
+            if (!host::Trim(field).empty()) {
                 problem = "a quote inside a value: put the whole value in quotes (" + field + "\")";
                 return false;
             }
@@ -674,17 +734,26 @@ std::string DocumentNameOf(const std::string& file)
     return Upper(std::filesystem::path(file).filename().string());
 }
 
+bool NeedsAddin(const Step& step)
+{
+    return std::visit(
+        [](const auto& action) {
+            return requires { std::remove_cvref_t<decltype(action)>::kNeedsAddin; };
+        },
+        step.action);
+}
+
 bool ParseStep(const std::string& line, Step& step, std::string& problem)
 {
     step = Step();
     step.source = line;
     std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) {
-        step.verb = Verb::Blank;
+        step.action = steps::Blank{};
         return true;
     }
     if (line[first] == '#') {
-        step.verb = Verb::Comment;
+        step.action = steps::Comment{};
         return true;
     }
     // Narration is taken as written, quotes and all.
@@ -692,15 +761,13 @@ bool ParseStep(const std::string& line, Step& step, std::string& problem)
     std::string verb = line.substr(first, end == std::string::npos ? std::string::npos : end - first);
     std::string rest = end == std::string::npos ? "" : line.substr(end + 1);
     if (verb == "say") {
-        step.verb = Verb::Say;
-        step.text = rest;
+        step.action = steps::Say{rest};
         return true;
     }
     for (const RestVerbRow& row : kRestVerbs) {
         if (verb != row.name)
             continue;
-        step.verb = row.verb;
-        if (row.read(rest, step, problem))
+        if (row.read(rest, step.action, problem))
             return true;
         if (problem.empty())
             problem = std::string("usage: ") + row.usage;
@@ -714,9 +781,8 @@ bool ParseStep(const std::string& line, Step& step, std::string& problem)
     for (const VerbRow& row : kVerbs) {
         if (words[0] != row.name)
             continue;
-        step.verb = row.verb;
         problem.clear();
-        if (row.read(words, step, problem))
+        if (row.read(words, step.action, problem))
             return true;
         if (problem.empty())
             problem = std::string("usage: ") + row.usage;

@@ -52,81 +52,200 @@
 
 #include <cstddef>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace zantiq::cli {
 
-enum class Verb {
-    Comment,
-    Blank,
-    Say,
-    OpenAddin,
-    Registrations,
-    Call,
-    OpenFile,
-    New,
-    Activate,
-    Select,
-    Set,
-    Protect,
-    Unprotect,
-    Dialog,
-    Run,
-    Print,
-    Save,
-    Expect,
-    Macro,
-    Name,
-    Break,
-    Answer,
-    AnswerMessageBox,
-    Status,
-    StatusHistory,
-    BarWithoutHelp,
-    MenuBar,
-    Menu,
-    Choose,
-    Addin,
-};
-
-// What an expect step checks.
-enum class Check {
-    Cells,       // expect REF VALUES [within TOL]
-    MenuBar,     // expect menu bar NAMES
-    Menu,        // expect menu NAME
-    NoMenu,      // expect no menu NAME
-    Registered,  // expect registered N
-    Loaded,      // expect loaded
-    Unloaded,    // expect unloaded
-    Alert,       // expect alert TEXT
-    AddinName,   // expect addin TEXT
-};
-
 // What an addin step asks of the add-in manager.
 enum class ManagerAction { Add, Remove, Close, List };
 
-// One step of a script.  Which fields are used depends on the verb.
-struct Step {
-    Verb verb = Verb::Blank;
-    std::size_t line = 0;
-    std::string source;                    // the line as written
-    std::string text;                      // say: the narration; call, run: the name; open, save: the file;
-                                           // new, activate, save, macro: the document; name: the name;
-                                           // menu, choose: the menu; expect: the menu, alert or add-in name
-    std::vector<std::string> arguments;    // call: the arguments as written, quotes removed;
-                                           // macro: its name, then its formula; name: its definition;
-                                           // choose: the entry; expect menu bar: the menus' names
-    host::ParsedReference reference;       // select, set, print, expect
-    std::string referenceText;             // the reference as written
-    host::Value values;                    // set, expect: the cells (an array)
-    host::DialogAction action;             // dialog; answer: ok
-    int button = 0;                        // answer yes or no: the message box's answer (6 Yes, 7 No)
-    Check check = Check::Cells;            // expect
-    ManagerAction manager = ManagerAction::List;  // addin
-    bool exact = false;                    // print exact; status history all
-    long count = 0;                        // break at check N; expect registered N
-    double tolerance = 0.0;                // expect ... within TOL
+// A REF of a step: as read, and as written.
+struct StepReference {
+    host::ParsedReference reference;
+    std::string text;
+    bool operator==(const StepReference&) const = default;
 };
+
+// One record for each form of a step, holding what that form needs.  A new
+// verb is a record here (and in StepAction), a reader in script.cpp and a
+// Take of runner.cpp.  A record that needs the add-in open says so with
+// `kNeedsAddin`.
+namespace steps {
+
+struct Comment {
+    bool operator==(const Comment&) const = default;
+};
+struct Blank {
+    bool operator==(const Blank&) const = default;
+};
+struct Say {
+    std::string text;  // as written, quotes and all
+    bool operator==(const Say&) const = default;
+};
+struct OpenAddin {
+    bool operator==(const OpenAddin&) const = default;
+};
+struct Registrations {
+    static constexpr bool kNeedsAddin = true;
+    bool operator==(const Registrations&) const = default;
+};
+struct Call {
+    static constexpr bool kNeedsAddin = true;
+    std::string function;
+    std::vector<std::string> arguments;  // as written, quotes removed
+    bool operator==(const Call&) const = default;
+};
+struct OpenFile {
+    std::string file;
+    bool operator==(const OpenFile&) const = default;
+};
+struct New {
+    std::string document;
+    bool operator==(const New&) const = default;
+};
+struct Activate {
+    std::string document;
+    bool operator==(const Activate&) const = default;
+};
+struct Select {
+    StepReference target;
+    bool operator==(const Select&) const = default;
+};
+struct Set {
+    StepReference target;  // one area, the size of the values
+    host::Value values;    // an array
+    bool operator==(const Set&) const = default;
+};
+struct Protect {
+    std::string password;  // none when empty
+    bool operator==(const Protect&) const = default;
+};
+struct Unprotect {
+    std::string password;
+    bool operator==(const Unprotect&) const = default;
+};
+struct Dialog {
+    host::DialogAction action;
+    bool operator==(const Dialog&) const = default;
+};
+struct Run {
+    static constexpr bool kNeedsAddin = true;
+    std::string command;
+    bool operator==(const Run&) const = default;
+};
+struct Print {
+    StepReference target;  // one area
+    bool exact = false;    // every digit
+    bool operator==(const Print&) const = default;
+};
+struct Save {
+    std::string document;
+    std::string file;
+    bool operator==(const Save&) const = default;
+};
+struct ExpectCells {
+    StepReference target;  // one area, the size of the values
+    host::Value values;    // an array
+    double tolerance = 0.0;
+    bool operator==(const ExpectCells&) const = default;
+};
+struct ExpectMenuBar {
+    std::vector<std::string> menus;
+    bool operator==(const ExpectMenuBar&) const = default;
+};
+struct ExpectMenu {
+    std::string menu;
+    bool present = true;  // false: expect no menu NAME
+    bool operator==(const ExpectMenu&) const = default;
+};
+struct ExpectRegistered {
+    long count = 0;
+    bool operator==(const ExpectRegistered&) const = default;
+};
+struct ExpectLoaded {
+    bool loaded = true;  // false: expect unloaded
+    bool operator==(const ExpectLoaded&) const = default;
+};
+struct ExpectAlert {
+    std::string text;
+    bool operator==(const ExpectAlert&) const = default;
+};
+struct ExpectAddin {
+    std::string name;
+    bool operator==(const ExpectAddin&) const = default;
+};
+struct Macro {
+    std::string sheet;
+    std::string name;
+    std::string formula;
+    bool operator==(const Macro&) const = default;
+};
+struct Name {
+    std::string name;
+    std::string definition;  // with its leading "="
+    bool operator==(const Name&) const = default;
+};
+struct Break {
+    long check = 0;  // the Nth status check from here, from 1
+    bool operator==(const Break&) const = default;
+};
+struct AnswerAlert {
+    bool ok = true;
+    bool operator==(const AnswerAlert&) const = default;
+};
+struct AnswerMessageBox {
+    int button = 0;  // 6 Yes, 7 No
+    bool operator==(const AnswerMessageBox&) const = default;
+};
+struct Status {
+    bool operator==(const Status&) const = default;
+};
+struct StatusHistory {
+    bool all = false;
+    bool operator==(const StatusHistory&) const = default;
+};
+struct BarWithoutHelp {
+    bool operator==(const BarWithoutHelp&) const = default;
+};
+struct MenuBar {
+    bool operator==(const MenuBar&) const = default;
+};
+struct Menu {
+    std::string menu;
+    bool operator==(const Menu&) const = default;
+};
+struct Choose {
+    std::string menu;
+    std::string entry;
+    bool operator==(const Choose&) const = default;
+};
+struct Addin {
+    static constexpr bool kNeedsAddin = true;
+    ManagerAction action = ManagerAction::List;
+    bool operator==(const Addin&) const = default;
+};
+
+}  // namespace steps
+
+using StepAction =
+    std::variant<steps::Comment, steps::Blank, steps::Say, steps::OpenAddin, steps::Registrations, steps::Call,
+                 steps::OpenFile, steps::New, steps::Activate, steps::Select, steps::Set, steps::Protect,
+                 steps::Unprotect, steps::Dialog, steps::Run, steps::Print, steps::Save, steps::ExpectCells,
+                 steps::ExpectMenuBar, steps::ExpectMenu, steps::ExpectRegistered, steps::ExpectLoaded,
+                 steps::ExpectAlert, steps::ExpectAddin, steps::Macro, steps::Name, steps::Break, steps::AnswerAlert,
+                 steps::AnswerMessageBox, steps::Status, steps::StatusHistory, steps::BarWithoutHelp,
+                 steps::MenuBar, steps::Menu, steps::Choose, steps::Addin>;
+
+// One step of a script: its line, as written, and what it does.
+struct Step {
+    std::size_t line = 0;
+    std::string source;
+    StepAction action;
+};
+
+// Whether the step needs the add-in open.
+bool NeedsAddin(const Step& step);
 
 // Reads one line (without its line end) into `step`; false with `problem`
 // set when the line cannot be a step.

@@ -247,8 +247,8 @@ std::vector<std::string> RegisteredNames(const host::Host& host, int macroType)
 
 bool OpenAddin(host::Host& host, const std::string& path, std::ostream& errors)
 {
-    host.onAlert = [&errors](const host::Alert& alert) { errors << "alert: " << alert.text << '\n'; };
-    host.onDiagnostic = [&errors](const std::string& line) { errors << "zantiq: " << line << '\n'; };
+    host.observers.onAlert = [&errors](const host::Alert& alert) { errors << "alert: " << alert.text << '\n'; };
+    host.observers.onDiagnostic = [&errors](const std::string& line) { errors << "zantiq: " << line << '\n'; };
     std::string error;
     if (!host.Load(path, error)) {
         errors << "zantiq: " << error << '\n';

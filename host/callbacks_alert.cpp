@@ -1,4 +1,4 @@
-// xlcAlert: the host's alert box, recorded and passed to onAlert.  The
+// xlcAlert: the host's alert box, recorded and passed to observers.onAlert.  The
 // message is converted to text as the host converts it (a number in the
 // general format, a boolean as TRUE or FALSE); the type is 1, 2 or 3, 2
 // when omitted; the help reference is text.  An OK/Cancel question takes
@@ -38,18 +38,18 @@ int Callbacks::Alert(Host& host, XLOPER* result, int count, XLOPER** arguments, 
         alert.helpReference = CountedText(arguments[2]->val.str);
     }
     // A question left unanswered takes Cancel, the choice that changes
-    // nothing, unless someone is there to ask (askAlert).
+    // nothing, unless someone is there to ask (answers.askAlert).
     bool answer = alert.type != 1;
-    bool queued = alert.type == 1 && !host.alertAnswers.empty();
+    bool queued = alert.type == 1 && !host.answers.alertAnswers.empty();
     if (queued) {
-        answer = host.alertAnswers.front();
-        host.alertAnswers.pop_front();
+        answer = host.answers.alertAnswers.front();
+        host.answers.alertAnswers.pop_front();
     }
     host.alerts_.push_back(alert);
-    if (host.onAlert)
-        host.onAlert(alert);
-    if (alert.type == 1 && !queued && host.askAlert)
-        answer = host.askAlert(alert);
+    if (host.observers.onAlert)
+        host.observers.onAlert(alert);
+    if (alert.type == 1 && !queued && host.answers.askAlert)
+        answer = host.answers.askAlert(alert);
     if (result != nullptr) {
         *result = XLOPER{};
         result->xltype = xltypeBool;

@@ -21,11 +21,7 @@ namespace {
 // optional exponent, optional blanks: a number; anything else is not.
 std::optional<double> ParseNumber(std::string_view text)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
+    text = Trim(text);
     std::size_t i = 0;
     auto digits = [&] {
         std::size_t start = i;

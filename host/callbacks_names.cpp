@@ -46,15 +46,6 @@ const XLOPER* FirstError(int count, XLOPER** arguments)
     return nullptr;
 }
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 // A finite decimal number filling the whole text.
 std::optional<double> NumberText(std::string_view text)
 {
@@ -190,9 +181,10 @@ int Callbacks::Evaluate(Host& host, XLOPER* result, int count, XLOPER** argument
         return xlretSuccess;
     }
     std::string whole = CountedText(arguments[0]->val.str);
-    std::string_view text = Trimmed(whole);
+    // The host's formula texts are blank with spaces only.
+    std::string_view text = Trim(whole, " ");
     if (!text.empty() && text.front() == '=')
-        text = Trimmed(text.substr(1));
+        text = Trim(text.substr(1), " ");
 
     if (std::optional<double> number = NumberText(text)) {
         SetNumber(result, *number);

@@ -204,10 +204,10 @@ int Callbacks::Abort(Host& host, XLOPER* result, int count, XLOPER** arguments, 
         clear = !*retain;
     }
     ++host.abortChecks_;
-    if (host.breakAtChecks.count(host.abortChecks_) != 0)
+    if (host.answers.breakAtChecks.count(host.abortChecks_) != 0)
         host.breakPending_ = true;
-    if (host.breakKey != nullptr && *host.breakKey != 0) {
-        *host.breakKey = 0;
+    if (host.answers.breakKey != nullptr && *host.answers.breakKey != 0) {
+        *host.answers.breakKey = 0;
         host.breakPending_ = true;
     }
     bool pending = host.breakPending_;
@@ -234,8 +234,8 @@ int Callbacks::Message(Host& host, XLOPER* result, int count, XLOPER** arguments
     }
     host.status_ = text;
     host.statusHistory_.push_back(text);
-    if (host.onStatus)
-        host.onStatus(text);
+    if (host.observers.onStatus)
+        host.observers.onStatus(text);
     SetBoolean(result, true);
     return xlretSuccess;
 }

@@ -3,7 +3,7 @@
 // (xlfReftext, xlfTextref), the text functions a command uses on them
 // (xlfFind, xlfLeft), the values behind a reference (for xlCoerce), xlSet
 // and the dialog boxes (xlfDialogBox), answered by the scripted actions of
-// Host::dialogActions.
+// Host::answers.dialogActions.
 //
 // Where the real host's answer is not documented this host chooses: an
 // unknown sheet or no document at all fails xlSheetId with xlretFailed;
@@ -540,8 +540,8 @@ int Callbacks::Set(Host& host, XLOPER* result, int count, XLOPER** arguments, st
         }
     }
     SetBoolean(result, true);
-    if (host.onSet)
-        host.onSet(ReferenceText({area}, true, document.name));
+    if (host.observers.onSet)
+        host.observers.onSet(ReferenceText({area}, true, document.name));
     return xlretSuccess;
 }
 
@@ -568,14 +568,14 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
     std::optional<host::DialogBox> box = ReadDialogBox(definition, why);
     if (!box)
         return xlretFailed;
-    if (host.onDialog)
-        host.onDialog(DrawDialogBox(*box));
+    if (host.observers.onDialog)
+        host.observers.onDialog(DrawDialogBox(*box));
 
     DialogAction action;
     action.ok = false;  // nothing scripted: the user cancels
-    if (!host.dialogActions.empty()) {
-        action = std::move(host.dialogActions.front());
-        host.dialogActions.pop_front();
+    if (!host.answers.dialogActions.empty()) {
+        action = std::move(host.answers.dialogActions.front());
+        host.answers.dialogActions.pop_front();
     }
     if (!action.ok) {
         SetBoolean(result, false);

@@ -1,14 +1,13 @@
 // Formula macros read by muparser: the formula is compiled once, with `i`,
-// `x` and each parameter pk it names bound by pointer to slots of its own
-// record, so that an evaluation writes the slots and runs muparser's
-// bytecode, parsing nothing.  Names are case-sensitive: `i`, `x`, `p1`, ...
+// `x` and each parameter pk it names (found by muparser's variable factory)
+// bound by pointer to slots of its own record, so that an evaluation writes
+// the slots and runs muparser's bytecode, parsing nothing.  Names are case-sensitive: `i`, `x`, `p1`, ...
 // besides muparser's own functions and constants (exp, sin, ...).  The
 // constants `_pi`, `pi` and `_e` are the doubles nearest to pi and e: some
 // builds of muparser define `_pi` with 13 digits only (sin(_pi) 7.9e-13).
 #include "macros.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -27,56 +26,87 @@ namespace {
 // versions holds 256 cells.
 constexpr std::size_t kMaxFormulaParameters = 256;
 
-// The highest k of the identifiers pk in `formula` (k from 1, without a
-// leading zero, up to kMaxFormulaParameters): the parameters to bind.  A
-// name beyond that stays unbound, and muparser reports it where it stands.
-std::size_t HighestParameter(std::string_view formula)
+// k of a parameter's name pk (k from 1, without a leading zero, up to
+// kMaxFormulaParameters); 0 for any other name.
+std::size_t ParameterNumber(std::string_view name)
 {
-    std::size_t highest = 0;
-    std::size_t at = 0;
-    while (at < formula.size()) {
-        unsigned char c = static_cast<unsigned char>(formula[at]);
-        if (!std::isalnum(c) && c != '_') {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < formula.size() &&
-               (std::isalnum(static_cast<unsigned char>(formula[end])) || formula[end] == '_'))
-            ++end;
-        std::string_view word = formula.substr(at, end - at);
-        if (word.size() >= 2 && word.size() <= 4 && word[0] == 'p' && word[1] != '0') {
-            std::size_t k = 0;
-            bool digits = true;
-            for (char digit : word.substr(1)) {
-                digits = digits && std::isdigit(static_cast<unsigned char>(digit));
-                k = k * 10 + static_cast<std::size_t>(digit - '0');
-            }
-            if (digits && k <= kMaxFormulaParameters && k > highest)
-                highest = k;
-        }
-        at = end;
+    if (name.size() < 2 || name.size() > 4 || name[0] != 'p' || name[1] == '0')
+        return 0;
+    std::size_t k = 0;
+    for (char digit : name.substr(1)) {
+        if (digit < '0' || digit > '9')
+            return 0;
+        k = k * 10 + static_cast<std::size_t>(digit - '0');
     }
-    return highest;
+    return k <= kMaxFormulaParameters ? k : 0;
 }
 
 }  // namespace
 
+// muparser asks the formula's variable factory for each name the formula
+// uses that is not defined yet, the first time it reads it: a parameter
+// name is bound to its slot, any other is refused.
 class CompiledFormula {
 public:
-    explicit CompiledFormula(std::size_t parameters) : parameters_(parameters, 0.0) {}
+    CompiledFormula() : parameters_(kMaxFormulaParameters, 0.0) {}
     CompiledFormula(const CompiledFormula&) = delete;
     CompiledFormula& operator=(const CompiledFormula&) = delete;
 
     mu::Parser parser;
     double index = 0.0;
     double x = 0.0;
-    std::vector<double>& Parameters() { return parameters_; }
-    std::size_t ParameterCount() const { return parameters_.size(); }
+    double* Slot(std::size_t k) { return &parameters_[k - 1]; }
+    // The highest k of the parameters bound: p1..pk are the formula's.
+    std::size_t ParameterCount() const { return highest_; }
+    // Whether the factory refused a name.
+    bool RefusedName() const { return refused_; }
+
+    static double* BindName(const char* name, void* formula)
+    {
+        auto& self = *static_cast<CompiledFormula*>(formula);
+        std::size_t k = ParameterNumber(name);
+        if (k == 0) {
+            self.refused_ = true;
+            throw mu::ParserError(mu::ecUNASSIGNABLE_TOKEN, -1, name);
+        }
+        self.highest_ = std::max(self.highest_, k);
+        return self.Slot(k);
+    }
 
 private:
-    std::vector<double> parameters_;  // never resized once bound
+    std::vector<double> parameters_;  // a slot for every pk, never resized once bound
+    std::size_t highest_ = 0;
+    bool refused_ = false;
 };
+
+namespace {
+
+// The refusal as the user reads it: muparser's message, and a caret under
+// the place it names.
+std::invalid_argument Refusal(std::string_view macroName, std::string_view formula,
+                              const mu::Parser::exception_type& refusal)
+{
+    std::string message = std::string(macroName) + ": muparser refuses the formula: " + refusal.GetMsg();
+    int position = refusal.GetPos();
+    if (position >= 0) {
+        std::size_t caret = std::min(static_cast<std::size_t>(position), formula.size());
+        message += "\n  " + std::string(formula) + "\n  " + std::string(caret, ' ') + "^";
+    }
+    return std::invalid_argument(message);
+}
+
+// Whether `refusal` is about a name no variable may take: one the factory
+// refused, or one where muparser takes no variable at all (it tells such a
+// name before it asks the factory).
+bool RefusesUnknownName(const CompiledFormula& compiled, const mu::Parser::exception_type& refusal)
+{
+    if (compiled.RefusedName())
+        return true;
+    const std::string& name = refusal.GetToken();
+    return refusal.GetCode() == mu::ecUNEXPECTED_VAR && name != "i" && name != "x" && ParameterNumber(name) == 0;
+}
+
+}  // namespace
 
 bool FormulaMacrosAvailable()
 {
@@ -85,7 +115,7 @@ bool FormulaMacrosAvailable()
 
 std::shared_ptr<CompiledFormula> CompileFormula(std::string_view macroName, std::string_view formula)
 {
-    auto compiled = std::make_shared<CompiledFormula>(HighestParameter(formula));
+    auto compiled = std::make_shared<CompiledFormula>();
     mu::Parser& parser = compiled->parser;
     try {
         parser.DefineConst("_pi", std::numbers::pi);
@@ -93,20 +123,24 @@ std::shared_ptr<CompiledFormula> CompileFormula(std::string_view macroName, std:
         parser.DefineConst("_e", std::numbers::e);
         parser.DefineVar("i", &compiled->index);
         parser.DefineVar("x", &compiled->x);
-        std::vector<double>& parameters = compiled->Parameters();
-        for (std::size_t k = 1; k <= parameters.size(); ++k)
-            parser.DefineVar("p" + std::to_string(k), &parameters[k - 1]);
+        parser.SetVarFactory(&CompiledFormula::BindName, compiled.get());
         parser.SetExpr(std::string(formula));
         // The first evaluation compiles the formula to bytecode.
         parser.Eval();
     } catch (const mu::Parser::exception_type& refusal) {
-        std::string message = std::string(macroName) + ": muparser refuses the formula: " + refusal.GetMsg();
-        int position = refusal.GetPos();
-        if (position >= 0) {
-            std::size_t caret = std::min(static_cast<std::size_t>(position), formula.size());
-            message += "\n  " + std::string(formula) + "\n  " + std::string(caret, ' ') + "^";
+        if (!RefusesUnknownName(*compiled, refusal))
+            throw Refusal(macroName, formula, refusal);
+        // A name that is no variable is refused as muparser refuses a name
+        // it does not know, where it stands: the formula read again without
+        // the factory, the names bound so far staying bound, stops there.
+        try {
+            parser.SetVarFactory(nullptr, nullptr);
+            parser.SetExpr(std::string(formula));
+            parser.Eval();
+        } catch (const mu::Parser::exception_type& unknown) {
+            throw Refusal(macroName, formula, unknown);
         }
-        throw std::invalid_argument(message);
+        throw Refusal(macroName, formula, refusal);
     }
     if (parser.GetNumResults() != 1)
         throw std::invalid_argument(std::string(macroName) + ": the formula \"" + std::string(formula) + "\" gives " +
@@ -121,7 +155,7 @@ std::size_t ParametersUsed(const CompiledFormula& formula)
 
 double* ParameterSlot(CompiledFormula& formula, std::size_t k)
 {
-    return &formula.Parameters()[k - 1];
+    return formula.Slot(k);
 }
 
 double EvaluateFormula(CompiledFormula& formula, double index, double x)

@@ -300,10 +300,10 @@ void Host::FailCallback(long count, bool persistent)
 
 void Host::Diagnose(const std::string& line) noexcept
 {
-    if (!onDiagnostic)
+    if (!observers.onDiagnostic)
         return;
     try {
-        onDiagnostic(line);
+        observers.onDiagnostic(line);
     } catch (...) {
         // A diagnostic that cannot be shown is dropped; the answer stands.
     }
@@ -317,7 +317,7 @@ int Host::AnswerMessageBox(const char* text, const char* caption, unsigned style
     } catch (...) {
         // The box is answered even when its text cannot be kept.
     }
-    if (messageBoxAnswers.empty()) {
+    if (answers.messageBoxAnswers.empty()) {
         // The buttons are the low four bits of the style.
         switch (style & 0xFu) {
         case 0x0: return 1;  // OK alone: OK
@@ -327,8 +327,8 @@ int Host::AnswerMessageBox(const char* text, const char* caption, unsigned style
         default: return 7;   // Yes, No (and Cancel): No
         }
     }
-    int answer = messageBoxAnswers.front();
-    messageBoxAnswers.pop_front();
+    int answer = answers.messageBoxAnswers.front();
+    answers.messageBoxAnswers.pop_front();
     return answer;
 }
 

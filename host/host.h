@@ -71,6 +71,7 @@ struct DialogAction {
     bool ok = true;
     std::vector<std::pair<int, std::string>> entries;
     bool unchecked = false;
+    bool operator==(const DialogAction&) const = default;
 };
 
 // Where the host is when the add-in calls back.  Hooks and commands may call
@@ -97,6 +98,49 @@ struct CallRecord {
     int code = 0;
     CallContext context = CallContext::None;
     std::string why;  // for a refused or failed call: the reason
+};
+
+// What the user answers when the host asks, given before it asks: a
+// script's steps, a test's, or someone asked there and then (askAlert).
+// With no answer left the host takes the one that changes nothing, so a
+// script never waits, and nothing is confirmed that no one answered.
+struct ScriptedAnswers {
+    // What the user does in the next dialog boxes, oldest first; with none
+    // left the host cancels.
+    std::deque<DialogAction> dialogActions;
+    // Answers of OK/Cancel alerts and message boxes (Yes 6, No 7), oldest
+    // first.  When none is queued, an OK/Cancel alert answers Cancel, and a
+    // message box No: Cancel where there is no No, Abort on
+    // Abort/Retry/Ignore, OK where it is the only button.
+    std::deque<bool> alertAnswers;
+    std::deque<int> messageBoxAnswers;
+    // Answers an OK/Cancel alert when none is queued (true OK), instead of
+    // Cancel: a person asked, say on a terminal.
+    std::function<bool(const Alert&)> askAlert;
+    // The user's break key: the checks of xlAbort are counted from 1 over
+    // the session, and before each check whose number is here the user has
+    // pressed it.  A check with FALSE answers a pending break and clears it;
+    // the end of the outermost call (a command, a recalculation) clears it.
+    std::set<long> breakAtChecks;
+    // A break key outside the script, such as a signal handler's flag: when
+    // set at a check, the user has pressed it; the check clears the flag.
+    volatile std::sig_atomic_t* breakKey = nullptr;
+};
+
+// Who is told what the host shows, as it shows it (a transcript, a
+// progress line); each is optional.
+struct Observers {
+    // Each alert as it is shown.
+    std::function<void(const Alert&)> onAlert;
+    // Each line of the host's own diagnostics (a refused argument).
+    std::function<void(const std::string&)> onDiagnostic;
+    // Each change of the status bar as it is made.
+    std::function<void(const std::optional<std::string>&)> onStatus;
+    // Each dialog box as it is shown, drawn from its definition.
+    std::function<void(const std::string& drawing)> onDialog;
+    // After xlSet has written cells, the text of the area written, such as
+    // "DATA.CSV!$D$1:$E$3".
+    std::function<void(const std::string& where)> onSet;
 };
 
 class Host {
@@ -194,34 +238,16 @@ public:
     // for a command that is not registered, or no longer.
     Value ChooseMenuEntry(std::string_view menu, std::string_view entry);
 
+    // The user's answers, given beforehand, and those told what is shown.
+    ScriptedAnswers answers;
+    Observers observers;
+
     const std::vector<Alert>& Alerts() const { return alerts_; }
     void ClearAlerts() { alerts_.clear(); }
-    // Called for each alert as it is shown.
-    std::function<void(const Alert&)> onAlert;
-    // Called with a line of the host's own diagnostics (a refused argument).
-    std::function<void(const std::string&)> onDiagnostic;
-    // Answers of OK/Cancel alerts and message boxes (Yes 6, No 7), oldest
-    // first.  When none is queued, an OK/Cancel alert answers Cancel, and a
-    // message box No: Cancel where there is no No, Abort on
-    // Abort/Retry/Ignore, OK where it is the only button; so a script never
-    // waits, and nothing is confirmed that no one answered.
-    std::deque<bool> alertAnswers;
-    // Answers an OK/Cancel alert when none is queued (true OK), instead of
-    // Cancel: a person asked, say on a terminal.
-    std::function<bool(const Alert&)> askAlert;
-    std::deque<int> messageBoxAnswers;
     // The text and the caption of each message box shown, oldest first.
     std::vector<std::string> messageBoxTexts;
     std::vector<std::string> messageBoxCaptions;
-
-    // The user's break key: the checks of xlAbort are counted from 1 over
-    // the session, and before each check whose number is here the user has
-    // pressed it.  A check with FALSE answers a pending break and clears it;
-    // the end of the outermost call (a command, a recalculation) clears it.
-    std::set<long> breakAtChecks;
-    // A break key outside the script, such as a signal handler's flag: when
-    // set at a check, the user has pressed it; the check clears the flag.
-    volatile std::sig_atomic_t* breakKey = nullptr;
+    // The checks of xlAbort made so far (answers.breakAtChecks counts them).
     long AbortChecks() const { return abortChecks_; }
 
     // The status bar: the text the add-in put there with MESSAGE(TRUE, text),
@@ -230,23 +256,13 @@ public:
     // Each change of the status bar, oldest first.
     const std::vector<std::optional<std::string>>& StatusHistory() const { return statusHistory_; }
     void ClearStatusHistory() { statusHistory_.clear(); }
-    // Called with each change as it is made.
-    std::function<void(const std::optional<std::string>&)> onStatus;
 
     // The open documents, the active one and its selection.
     Workbook workbook;
-    // What the user does in the next dialog boxes, oldest first; with none
-    // left the host cancels, so a script never waits.
-    std::deque<DialogAction> dialogActions;
-    // Called with each dialog box as it is shown, drawn from its definition.
-    std::function<void(const std::string& drawing)> onDialog;
     // Why each dialog action was refused (an entry an edit box refuses, a
     // typing into a row that is no edit box, OK where there is none),
     // oldest first: "dialog box "TITLE": ...".
     std::vector<std::string> dialogRefusals;
-    // Called after xlSet has written cells, with the text of the area
-    // written, such as "DATA.CSV!$D$1:$E$3".
-    std::function<void(const std::string& where)> onSet;
 
     // Refuse what the real host refuses in the context of a call: from a
     // worksheet function xlSet, commands and the functions of commands and

@@ -90,4 +90,12 @@ std::string GeneralText(double number)
     return buffer;
 }
 
+std::string_view Trim(std::string_view text, std::string_view blanks)
+{
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 }  // namespace zantiq::host

@@ -50,4 +50,10 @@ std::optional<std::uint16_t> ErrorCodeOfName(std::string_view name);
 // "1.5E-07") below 1E-4 or from 1E+15 on (42, 0.5, 0.0001, 1E-05).
 std::string GeneralText(double number);
 
+// `text` without the blanks at either end: spaces and tabs, or the
+// characters of `blanks` where a reader takes fewer (EVALUATE's formula
+// text, spaces only).  Line ends are no blanks: a CSV reader or a script
+// reader ends its lines itself.
+std::string_view Trim(std::string_view text, std::string_view blanks = " \t");
+
 }  // namespace zantiq::host

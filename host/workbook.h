@@ -191,6 +191,7 @@ std::string ReferenceText(const std::vector<Area>& areas, bool a1, std::string_v
 struct ParsedReference {
     std::string documentName;  // empty when the text has no prefix
     std::vector<Area> areas;
+    bool operator==(const ParsedReference&) const = default;
 };
 std::optional<ParsedReference> ParseReference(std::string_view text, bool a1);
 

@@ -2,6 +2,7 @@
 // Custom Fit command, its progress on standard error, and the mistakes and
 // fits without a result with their exit codes.
 #include "command_run.h"
+#include "fit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +108,53 @@ TEST_F(Fit, ProgressShowsEachStatusTextOnItsOwnLine)
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(std::stol(run.err.substr(last + 11)), std::stol(Items(run.out)["iterations"]));
     EXPECT_EQ(Run("--progress fit " + data + " 'p1*exp(-p2*x)' 80,0.3").err, run.err);
+}
+
+// The fit shows a progress text after every trial, each with the iteration
+// it belongs to: far from the minimum some trials are rejected, so there
+// are more texts than iterations, and the count is the fit's own.
+TEST_F(Fit, TheIterationsAreTheFitsOwnNotACountOfItsProgressTexts)
+{
+    std::string data = Write("decay.csv", Decay());
+    CommandRun run = Run("fit --progress " + data + " 'p1*exp(-p2*x)' 10,2");
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<long> shown;
+    for (std::size_t at = run.err.find("Iteration: "); at != std::string::npos; at = run.err.find("Iteration: ", at + 1))
+        shown.push_back(std::stol(run.err.substr(at + 11)));
+    ASSERT_FALSE(shown.empty()) << run.err;
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << run.err;
+    long iterations = std::stol(Items(run.out)["iterations"]);
+    EXPECT_EQ(iterations, shown.back());
+    EXPECT_GT(shown.size(), static_cast<std::size_t>(iterations)) << "no trial was rejected: " << run.err;
+    EXPECT_EQ(Items(run.out)["outcome"], "converged after " + std::to_string(iterations) + " iterations");
+}
+
+// The count is read from the fit's own progress texts only: the last one
+// it showed, none before the first, nothing from other texts.
+TEST(FitIterations, TheLastProgressTextTellsTheCount)
+{
+    using Texts = std::vector<std::optional<std::string>>;
+    struct Case {
+        Texts texts;
+        std::optional<long> count;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"Starting Sum of Squares: 2.499042E+03"}, std::nullopt},
+        {{"Starting Sum of Squares: 2.5E+03", "Iteration: 1  Sum of Squares: 6.9E+02",
+          "Iteration: 1  Sum of Squares: 6.9E+02", "Iteration: 2  Sum of Squares: 1.6E+01", std::nullopt},
+         2},
+        // A text whose sum could not be formatted still tells its iteration.
+        {{"Iteration: 3  Sum of Squares: ", "Iteration:   Sum of Squares: 1"}, 3},
+        {{"Iteration: 4", "Note: Iteration: 9  Sum of Squares: 1", "Iteration: 1234567890  Sum of Squares: 1"},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        cli::IterationCount count;
+        for (const std::optional<std::string>& text : c.texts)
+            count.Note(text);
+        EXPECT_EQ(count.Last(), c.count) << c.texts.size() << " texts";
+    }
 }
 
 TEST_F(Fit, MistakesExitWithTwoAndNameTheirCause)

@@ -8,12 +8,14 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace zantiq::testing {
 namespace {
 
-using cli::Verb;
+namespace steps = cli::steps;
+using cli::StepAction;
 using host::Area;
 using host::Value;
 
@@ -28,47 +30,83 @@ Value Row(std::vector<Value> cells)
     return Value::Array(1, columns, std::move(cells));
 }
 
+// Reads `line`, which must be a step, and checks that it is `expected`.
+void ExpectStep(const char* line, const StepAction& expected)
+{
+    cli::Step step;
+    std::string problem;
+    ASSERT_TRUE(cli::ParseStep(line, step, problem)) << line << ": " << problem;
+    EXPECT_TRUE(step.action == expected) << line << " is another step (kind " << step.action.index() << ")";
+    EXPECT_EQ(step.source, line);
+}
+
 TEST(Script, StepsReadWhatTheyHold)
 {
     struct Case {
         const char* line;
-        Verb verb;
-        std::string text = {};
-        std::vector<std::string> arguments = {};
+        StepAction action;
     };
     const Case cases[] = {
-        {"", Verb::Blank},
-        {" \t", Verb::Blank},
-        {"# a comment", Verb::Comment},
-        {"  # indented", Verb::Comment},
-        {"say Hello, world", Verb::Say, "Hello, world"},
-        {"say", Verb::Say, ""},
-        {"say  two blanks keep one", Verb::Say, " two blanks keep one"},
-        {"say the 6\" screen, \"quoted\"", Verb::Say, "the 6\" screen, \"quoted\""},
-        {"open", Verb::OpenAddin},
-        {"open data.csv", Verb::OpenFile, "data.csv"},
-        {"open \"my data.csv\"", Verb::OpenFile, "my data.csv"},
-        {"registrations", Verb::Registrations},
-        {"call SmoothWt noisy.csv \"1,2,1\" -2", Verb::Call, "SmoothWt", {"noisy.csv", "1,2,1", "-2"}},
-        {"call Diagonalize", Verb::Call, "Diagonalize"},
-        {"new NOTES", Verb::New, "NOTES"},
-        {"activate data.csv", Verb::Activate, "data.csv"},
-        {"protect", Verb::Protect},
-        {"unprotect", Verb::Unprotect},
-        {"protect with password \"Open Sesame\"", Verb::Protect, "", {"Open Sesame"}},
-        {"unprotect with password pw", Verb::Unprotect, "", {"pw"}},
-        {"run fPolyCurvefit", Verb::Run, "fPolyCurvefit"},
-        {"save NOTES out.csv", Verb::Save, "NOTES", {"out.csv"}},
+        {"", steps::Blank{}},
+        {" \t", steps::Blank{}},
+        {"# a comment", steps::Comment{}},
+        {"  # indented", steps::Comment{}},
+        {"say Hello, world", steps::Say{"Hello, world"}},
+        {"say", steps::Say{""}},
+        {"say  two blanks keep one", steps::Say{" two blanks keep one"}},
+        {"say the 6\" screen, \"quoted\"", steps::Say{"the 6\" screen, \"quoted\""}},
+        {"open", steps::OpenAddin{}},
+        {"open data.csv", steps::OpenFile{"data.csv"}},
+        {"open \"my data.csv\"", steps::OpenFile{"my data.csv"}},
+        {"registrations", steps::Registrations{}},
+        {"call SmoothWt noisy.csv \"1,2,1\" -2", steps::Call{"SmoothWt", {"noisy.csv", "1,2,1", "-2"}}},
+        {"call Diagonalize", steps::Call{"Diagonalize", {}}},
+        {"new NOTES", steps::New{"NOTES"}},
+        {"activate data.csv", steps::Activate{"data.csv"}},
+        {"protect", steps::Protect{}},
+        {"unprotect", steps::Unprotect{}},
+        {"protect with password \"Open Sesame\"", steps::Protect{"Open Sesame"}},
+        {"unprotect with password pw", steps::Unprotect{"pw"}},
+        {"run fPolyCurvefit", steps::Run{"fPolyCurvefit"}},
+        {"save NOTES out.csv", steps::Save{"NOTES", "out.csv"}},
     };
-    for (const Case& c : cases) {
-        cli::Step step;
-        std::string problem;
-        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
-        EXPECT_EQ(step.verb, c.verb) << c.line;
-        EXPECT_EQ(step.text, c.text) << c.line;
-        EXPECT_EQ(step.arguments, c.arguments) << c.line;
-        EXPECT_EQ(step.source, c.line);
+    for (const Case& c : cases)
+        ExpectStep(c.line, c.action);
+}
+
+// What a step on cells holds: its reference, and the values, the
+// exactness or the tolerance where its kind has them.
+struct CellsHeld {
+    std::string document;
+    std::vector<Area> areas;
+    Value values;
+    bool exact = false;
+    double tolerance = 0.0;
+};
+
+CellsHeld HeldBy(const StepAction& action)
+{
+    CellsHeld held;
+    auto take = [&held](const cli::StepReference& target) {
+        held.document = target.reference.documentName;
+        held.areas = target.reference.areas;
+    };
+    if (const auto* select = std::get_if<steps::Select>(&action)) {
+        take(select->target);
+    } else if (const auto* print = std::get_if<steps::Print>(&action)) {
+        take(print->target);
+        held.exact = print->exact;
+    } else if (const auto* set = std::get_if<steps::Set>(&action)) {
+        take(set->target);
+        held.values = set->values;
+    } else if (const auto* expect = std::get_if<steps::ExpectCells>(&action)) {
+        take(expect->target);
+        held.values = expect->values;
+        held.tolerance = expect->tolerance;
+    } else {
+        ADD_FAILURE() << "no step on cells (kind " << action.index() << ")";
     }
+    return held;
 }
 
 TEST(Script, ReferencesAndTypedValuesAreReadAsCells)
@@ -114,11 +152,12 @@ TEST(Script, ReferencesAndTypedValuesAreReadAsCells)
         cli::Step step;
         std::string problem;
         ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
-        EXPECT_EQ(step.reference.documentName, c.document) << c.line;
-        EXPECT_EQ(step.reference.areas, c.areas) << c.line;
-        EXPECT_EQ(step.values, c.values) << c.line;
-        EXPECT_EQ(step.exact, c.exact) << c.line;
-        EXPECT_EQ(step.tolerance, c.tolerance) << c.line;
+        CellsHeld held = HeldBy(step.action);
+        EXPECT_EQ(held.document, c.document) << c.line;
+        EXPECT_EQ(held.areas, c.areas) << c.line;
+        EXPECT_EQ(held.values, c.values) << c.line;
+        EXPECT_EQ(held.exact, c.exact) << c.line;
+        EXPECT_EQ(held.tolerance, c.tolerance) << c.line;
     }
 }
 
@@ -139,9 +178,10 @@ TEST(Script, DialogActionsKeepTheirRowsAndTexts)
         cli::Step step;
         std::string problem;
         ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
-        EXPECT_EQ(step.verb, Verb::Dialog);
-        EXPECT_EQ(step.action.ok, c.ok) << c.line;
-        EXPECT_EQ(step.action.entries, c.entries) << c.line;
+        const auto* dialog = std::get_if<steps::Dialog>(&step.action);
+        ASSERT_NE(dialog, nullptr) << c.line;
+        EXPECT_EQ(dialog->action.ok, c.ok) << c.line;
+        EXPECT_EQ(dialog->action.entries, c.entries) << c.line;
     }
 }
 
@@ -149,39 +189,23 @@ TEST(Script, TheCustomFitsStepsKeepWhatTheUserDoes)
 {
     struct Case {
         const char* line;
-        Verb verb;
-        std::string text = {};
-        std::vector<std::string> arguments = {};
-        long count = 0;
-        bool ok = true;
-        bool all = false;
+        StepAction action;
     };
     const Case cases[] = {
-        {"macro MODELS.XLM!Decay = p1*exp(-p2*x)", Verb::Macro, "MODELS.XLM", {"Decay", "p1*exp(-p2*x)"}},
+        {"macro MODELS.XLM!Decay = p1*exp(-p2*x)", steps::Macro{"MODELS.XLM", "Decay", "p1*exp(-p2*x)"}},
         // The formula is taken as written, quotes, "=" and "!" too.
-        {"macro  M.XLM!Odd=p1 = \"x\" ! ", Verb::Macro, "M.XLM", {"Odd", "p1 = \"x\" !"}},
-        {"name CustomFitMacro =\"MODELS.XLM!Decay\"", Verb::Name, "CustomFitMacro", {"=\"MODELS.XLM!Decay\""}},
-        {"name Five=5", Verb::Name, "Five", {"=5"}},
-        {"break at check 5", Verb::Break, "", {}, 5},
-        {"answer ok", Verb::Answer},
-        {"answer cancel", Verb::Answer, "", {}, 0, false},
-        {"status", Verb::Status},
-        {"status history", Verb::StatusHistory},
-        {"status history all", Verb::StatusHistory, "", {}, 0, true, true},
+        {"macro  M.XLM!Odd=p1 = \"x\" ! ", steps::Macro{"M.XLM", "Odd", "p1 = \"x\" !"}},
+        {"name CustomFitMacro =\"MODELS.XLM!Decay\"", steps::Name{"CustomFitMacro", "=\"MODELS.XLM!Decay\""}},
+        {"name Five=5", steps::Name{"Five", "=5"}},
+        {"break at check 5", steps::Break{5}},
+        {"answer ok", steps::AnswerAlert{true}},
+        {"answer cancel", steps::AnswerAlert{false}},
+        {"status", steps::Status{}},
+        {"status history", steps::StatusHistory{false}},
+        {"status history all", steps::StatusHistory{true}},
     };
-    for (const Case& c : cases) {
-        cli::Step step;
-        std::string problem;
-        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
-        EXPECT_EQ(step.verb, c.verb) << c.line;
-        EXPECT_EQ(step.text, c.text) << c.line;
-        EXPECT_EQ(step.arguments, c.arguments) << c.line;
-        EXPECT_EQ(step.count, c.count) << c.line;
-        if (c.verb == Verb::Answer) {
-            EXPECT_EQ(step.action.ok, c.ok) << c.line;
-        }
-        EXPECT_EQ(step.exact, c.all) << c.line;
-    }
+    for (const Case& c : cases)
+        ExpectStep(c.line, c.action);
 }
 
 TEST(Script, MenuAndManagerStepsKeepWhatTheUserDoes)
@@ -189,74 +213,51 @@ TEST(Script, MenuAndManagerStepsKeepWhatTheUserDoes)
     using cli::ManagerAction;
     struct Case {
         const char* line;
-        Verb verb;
-        std::string text = {};
-        std::vector<std::string> arguments = {};
-        ManagerAction manager = ManagerAction::List;
-        int button = 0;
+        StepAction action;
     };
     const Case cases[] = {
-        {"bar without help", Verb::BarWithoutHelp},
-        {"menu bar", Verb::MenuBar},
-        {"menu Zantiq", Verb::Menu, "Zantiq"},
-        {"menu \"&My menu\"", Verb::Menu, "&My menu"},
-        {"choose Zantiq > PolyCurveFit...", Verb::Choose, "Zantiq", {"PolyCurveFit..."}},
-        {"choose \"my menu\" > \"an entry\"", Verb::Choose, "my menu", {"an entry"}},
-        {"addin add", Verb::Addin, "", {}, ManagerAction::Add},
-        {"addin remove", Verb::Addin, "", {}, ManagerAction::Remove},
-        {"addin close", Verb::Addin, "", {}, ManagerAction::Close},
-        {"addin list", Verb::Addin, "", {}, ManagerAction::List},
-        {"answer yes", Verb::AnswerMessageBox, "", {}, ManagerAction::List, 6},
-        {"answer no", Verb::AnswerMessageBox, "", {}, ManagerAction::List, 7},
+        {"bar without help", steps::BarWithoutHelp{}},
+        {"menu bar", steps::MenuBar{}},
+        {"menu Zantiq", steps::Menu{"Zantiq"}},
+        {"menu \"&My menu\"", steps::Menu{"&My menu"}},
+        {"choose Zantiq > PolyCurveFit...", steps::Choose{"Zantiq", "PolyCurveFit..."}},
+        {"choose \"my menu\" > \"an entry\"", steps::Choose{"my menu", "an entry"}},
+        {"addin add", steps::Addin{ManagerAction::Add}},
+        {"addin remove", steps::Addin{ManagerAction::Remove}},
+        {"addin close", steps::Addin{ManagerAction::Close}},
+        {"addin list", steps::Addin{ManagerAction::List}},
+        {"answer yes", steps::AnswerMessageBox{6}},
+        {"answer no", steps::AnswerMessageBox{7}},
     };
-    for (const Case& c : cases) {
-        cli::Step step;
-        std::string problem;
-        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
-        EXPECT_EQ(step.verb, c.verb) << c.line;
-        EXPECT_EQ(step.text, c.text) << c.line;
-        EXPECT_EQ(step.arguments, c.arguments) << c.line;
-        EXPECT_EQ(step.manager, c.manager) << c.line;
-        EXPECT_EQ(step.button, c.button) << c.line;
-    }
+    for (const Case& c : cases)
+        ExpectStep(c.line, c.action);
 }
 
 TEST(Script, ChecksOfTheHostKeepWhatTheyExpect)
 {
-    using cli::Check;
+    const cli::StepReference a1{host::ParsedReference{"", {Cells(0, 0, 0, 0)}}, "A1"};
     struct Case {
         const char* line;
-        Check check;
-        std::string text = {};
-        std::vector<std::string> arguments = {};
-        long count = 0;
+        StepAction action;
     };
     const Case cases[] = {
-        {"expect A1 1", Check::Cells},
-        {"expect menu bar \"File,Edit, &Zantiq ,Help\"", Check::MenuBar, "", {"File", "Edit", "&Zantiq", "Help"}},
-        {"expect menu bar Window", Check::MenuBar, "", {"Window"}},
+        {"expect A1 1", steps::ExpectCells{a1, Row({Value::Number(1)}), 0.0}},
+        {"expect menu bar \"File,Edit, &Zantiq ,Help\"", steps::ExpectMenuBar{{"File", "Edit", "&Zantiq", "Help"}}},
+        {"expect menu bar Window", steps::ExpectMenuBar{{"Window"}}},
         // A menu named "bar".
-        {"expect menu bar", Check::Menu, "bar"},
-        {"expect menu zantiq", Check::Menu, "zantiq"},
-        {"expect no menu \"&Zantiq\"", Check::NoMenu, "&Zantiq"},
-        {"expect registered 17", Check::Registered, "", {}, 17},
-        {"expect registered 0", Check::Registered},
-        {"expect loaded", Check::Loaded},
-        {"expect unloaded", Check::Unloaded},
-        {"expect alert \"Thank you for adding ZANTIQ.XLL\"", Check::Alert, "Thank you for adding ZANTIQ.XLL"},
-        {"expect alert \"\"", Check::Alert},
-        {"expect addin \"Zantiq Standalone DLL\"", Check::AddinName, "Zantiq Standalone DLL"},
+        {"expect menu bar", steps::ExpectMenu{"bar", true}},
+        {"expect menu zantiq", steps::ExpectMenu{"zantiq", true}},
+        {"expect no menu \"&Zantiq\"", steps::ExpectMenu{"&Zantiq", false}},
+        {"expect registered 17", steps::ExpectRegistered{17}},
+        {"expect registered 0", steps::ExpectRegistered{0}},
+        {"expect loaded", steps::ExpectLoaded{true}},
+        {"expect unloaded", steps::ExpectLoaded{false}},
+        {"expect alert \"Thank you for adding ZANTIQ.XLL\"", steps::ExpectAlert{"Thank you for adding ZANTIQ.XLL"}},
+        {"expect alert \"\"", steps::ExpectAlert{""}},
+        {"expect addin \"Zantiq Standalone DLL\"", steps::ExpectAddin{"Zantiq Standalone DLL"}},
     };
-    for (const Case& c : cases) {
-        cli::Step step;
-        std::string problem;
-        ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
-        EXPECT_EQ(step.verb, Verb::Expect) << c.line;
-        EXPECT_EQ(step.check, c.check) << c.line;
-        EXPECT_EQ(step.text, c.text) << c.line;
-        EXPECT_EQ(step.arguments, c.arguments) << c.line;
-        EXPECT_EQ(step.count, c.count) << c.line;
-    }
+    for (const Case& c : cases)
+        ExpectStep(c.line, c.action);
 }
 
 TEST(Script, LinesThatCannotBeStepsAreNamed)

@@ -490,16 +490,16 @@ TEST_F(CustomFitTest, ABreakAnsweredCancelGoesOnAndOneAnsweredOkStopsWithTheBest
 {
     const Problem problem = DecayProblem(0.01);
     const Outcome expected = InProcess(problem);
-    host.breakAtChecks = {host.AbortChecks() + 1};
-    host.alertAnswers = {false};
+    host.answers.breakAtChecks = {host.AbortChecks() + 1};
+    host.answers.alertAnswers = {false};
     ExpectResult(CustomFit(problem), problem, expected);
     ASSERT_EQ(host.Alerts().size(), 1u) << "the question, answered Cancel";
     host.ClearAlerts();
     const std::size_t fullCalls = calls.size();
 
     calls.clear();
-    host.breakAtChecks = {host.AbortChecks() + 1};
-    host.alertAnswers = {true};
+    host.answers.breakAtChecks = {host.AbortChecks() + 1};
+    host.answers.alertAnswers = {true};
     XLOPER* result = CustomFit(problem);
     ASSERT_EQ(host.Alerts().size(), 1u);
     EXPECT_EQ(host.Alerts()[0].text, "Are you sure you want to cancel this operation?");

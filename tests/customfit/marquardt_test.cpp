@@ -141,8 +141,8 @@ TEST_F(MarquardtTest, EachEndingIsRecordedWithTheIterationsItRan)
 
     // A break confirmed at the first trial of the second iteration: the
     // count is that iteration, which no status text showed.
-    host.breakAtChecks = {host.AbortChecks() + 2};
-    host.alertAnswers = {true};
+    host.answers.breakAtChecks = {host.AbortChecks() + 2};
+    host.answers.alertAnswers = {true};
     Fit(noisy, Decay);
     TakeAlerts();
     EXPECT_EQ(customfit::Ending.kind, customfit::kFitCancelled);

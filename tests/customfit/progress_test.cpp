@@ -49,8 +49,8 @@ TEST_F(ProgressTest, TextsOfTheStartingSumAndOfATrialAndTheBarGivenBack)
 
 TEST_F(ProgressTest, BreakAsksAndOnlyOkCancels)
 {
-    host.breakAtChecks = {1, 2};
-    host.alertAnswers = {false, true};  // Cancel, then OK
+    host.answers.breakAtChecks = {1, 2};
+    host.answers.alertAnswers = {false, true};  // Cancel, then OK
     EXPECT_FALSE(customfit::ShowProgress(4, 2.5)) << "Cancel: the fit goes on";
     EXPECT_EQ(host.StatusText(), "Iteration: 4  Sum of Squares: 2.500000E+00");
     EXPECT_TRUE(customfit::ShowProgress(5, 1.5)) << "OK: the fit stops";
@@ -103,8 +103,8 @@ TEST_F(ProgressTest, BreakAnsweredCancelLeavesTheFitAsItWas)
     Problem problem = DecayProblem(0.01);
     Outcome plain = Fit(problem, Decay);
     std::size_t plainTexts = ProgressTexts(TakeStatus());
-    host.breakAtChecks = {host.AbortChecks() + 3};
-    host.alertAnswers = {false};
+    host.answers.breakAtChecks = {host.AbortChecks() + 3};
+    host.answers.alertAnswers = {false};
     Outcome answered = Fit(problem, Decay);
     EXPECT_EQ(answered.fitted, plain.fitted);
     EXPECT_EQ(answered.errors, plain.errors);
@@ -118,8 +118,8 @@ TEST_F(ProgressTest, BreakAnsweredCancelLeavesTheFitAsItWas)
 TEST_F(ProgressTest, BreakAnsweredOkStopsWithTheBestParametersKept)
 {
     Problem problem = DecayProblem(0.01);
-    host.breakAtChecks = {3};
-    host.alertAnswers = {true};
+    host.answers.breakAtChecks = {3};
+    host.answers.alertAnswers = {true};
     Outcome outcome = Fit(problem, Decay);
     EXPECT_TRUE(outcome.succeeded);
     EXPECT_EQ(host.AbortChecks(), 3);

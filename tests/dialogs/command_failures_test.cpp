@@ -220,13 +220,13 @@ void ExpectCleanCommandFailures(host::Host& host, const char* command, const Ent
             host::Document& document = *host.workbook.Active();
             const host::Area output = A1(entries.back().second.c_str());
             document.SetCell(output.firstRow, output.firstColumn, Value::Empty());
-            host.dialogActions.assign(1, host::DialogAction{true, entries});
+            host.answers.dialogActions.assign(1, host::DialogAction{true, entries});
             FailAllocation(n, persistent);
             const Value flag = host.RunCommand(command);
             const bool fired = AllocationFaultFired();
             FailAllocation(0);
-            const bool shown = host.dialogActions.empty();
-            host.dialogActions.clear();
+            const bool shown = host.answers.dialogActions.empty();
+            host.answers.dialogActions.clear();
             EXPECT_EQ(LiveBlocks(), 0);
             EXPECT_EQ(host.OutstandingValues(), 0u);
             if (!fired) {

@@ -71,10 +71,10 @@ protected:
     // checks of the host's integer boxes, so that its own checks are reached.
     bool Confirm(const char* command, Entries entries = {}, bool unchecked = false)
     {
-        host.dialogActions.push_back(host::DialogAction{true, std::move(entries), unchecked});
+        host.answers.dialogActions.push_back(host::DialogAction{true, std::move(entries), unchecked});
         const host::Value flag = host.RunCommand(command);
-        EXPECT_TRUE(host.dialogActions.empty()) << command << " showed no dialog box";
-        host.dialogActions.clear();
+        EXPECT_TRUE(host.answers.dialogActions.empty()) << command << " showed no dialog box";
+        host.answers.dialogActions.clear();
         EXPECT_EQ(flag.kind, host::Value::Kind::Boolean) << command << " is not a command";
         return flag.boolean;
     }

@@ -180,9 +180,9 @@ TEST_F(CommandsTest, CancelEndsEveryCommandWithNothingChanged)
          {"fDiagonalize", "fMODensity", "fPolyCurveFit", "fCubicSplines", "fSmoothSg", "fSmoothWt", "fCalcSpline",
           "fCustomFit"}) {
         SCOPED_TRACE(command);
-        host.dialogActions.push_back(host::DialogAction{false, {}});
+        host.answers.dialogActions.push_back(host::DialogAction{false, {}});
         EXPECT_EQ(host.RunCommand(command), Value::Boolean(false));
-        EXPECT_TRUE(host.dialogActions.empty()) << "the box was shown";
+        EXPECT_TRUE(host.answers.dialogActions.empty()) << "the box was shown";
         EXPECT_TRUE(TakeAlerts().empty());
         EXPECT_EQ(Used(), "$A$1:$C$3");
         EXPECT_EQ(host.OutstandingValues(), 0u);
@@ -225,7 +225,7 @@ TEST_F(CommandsTest, EachBoxSuggestsTheSelectionAndTheCellsBeyondIt)
     };
     host.workbook.Select({A1("A1:A5")});
     std::vector<std::string> drawings;
-    host.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
+    host.observers.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         drawings.clear();
@@ -239,11 +239,11 @@ TEST_F(CommandsTest, EachBoxSuggestsTheSelectionAndTheCellsBeyondIt)
 TEST_F(CommandsTest, WithoutAnActiveSheetNoBoxIsShown)
 {
     ASSERT_TRUE(host.workbook.Close("DATA.CSV"));
-    host.dialogActions.push_back(host::DialogAction{true, {}});
+    host.answers.dialogActions.push_back(host::DialogAction{true, {}});
     EXPECT_EQ(host.RunCommand("fDiagonalize"), Value::Boolean(false));
     ExpectOneMessage(bridge::kMsgNoActiveSheet);
-    EXPECT_EQ(host.dialogActions.size(), 1u) << "no dialog box";
-    host.dialogActions.clear();
+    EXPECT_EQ(host.answers.dialogActions.size(), 1u) << "no dialog box";
+    host.answers.dialogActions.clear();
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(UnloadTest, AModuleStillInUseStaysLoaded)
 TEST_F(HostTest, MessageBoxesTakeQueuedAnswersThenNo)
 {
     constexpr unsigned kYesNoQuestion = 0x0004 | 0x0020;
-    host.messageBoxAnswers = {6, 7};
+    host.answers.messageBoxAnswers = {6, 7};
     EXPECT_EQ(host.AnswerMessageBox("Remove?", "ZANTIQ.XLL", kYesNoQuestion), 6);
     EXPECT_EQ(host.AnswerMessageBox("Remove?", "ZANTIQ.XLL", kYesNoQuestion), 7);
     struct Case {

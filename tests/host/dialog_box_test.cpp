@@ -72,7 +72,7 @@ protected:
     // Shows the box with one action queued; the code.
     int Show(Definition& definition, DialogAction action, XLOPER& result)
     {
-        host.dialogActions.push_back(std::move(action));
+        host.answers.dialogActions.push_back(std::move(action));
         return Call(xlfDialogBox, result, {&definition.value});
     }
 
@@ -93,14 +93,14 @@ TEST_F(DialogTest, CancelOrNoScriptedActionAnswersFalse)
     ASSERT_EQ(Call(xlfDialogBox, result, {&box.value}), xlretSuccess) << "nothing queued";
     EXPECT_EQ(result.xltype, xltypeBool);
     EXPECT_EQ(result.val.xbool, 0);
-    EXPECT_TRUE(host.dialogActions.empty());
+    EXPECT_TRUE(host.answers.dialogActions.empty());
 }
 
 TEST_F(DialogTest, OkAnswersACopyOfTheDefinitionWithTheEntries)
 {
     Definition box(FitBox);
-    host.dialogActions.push_back(Ok({{2, "B1:B4"}, {5, "typed"}}));
-    host.dialogActions.push_back(Ok());
+    host.answers.dialogActions.push_back(Ok({{2, "B1:B4"}, {5, "typed"}}));
+    host.answers.dialogActions.push_back(Ok());
     XLOPER answer;
     ASSERT_EQ(Call(xlfDialogBox, answer, {&box.value}), xlretSuccess);
     ASSERT_EQ(answer.xltype, xltypeMulti);
@@ -244,7 +244,7 @@ TEST_F(DialogTest, ActionsThatDoNotFitTheBoxAreRefused)
         ASSERT_EQ(diagnostics.size(), 1u);
         EXPECT_EQ(diagnostics[0].rfind("dialog box \"Fit\": ", 0), 0u) << diagnostics[0];
     }
-    EXPECT_TRUE(host.dialogActions.empty());
+    EXPECT_TRUE(host.answers.dialogActions.empty());
     EXPECT_EQ(host.Calls().back().why, "the dialog action types into row -1, outside the items of rows 1..7");
 
     // OK in a box with no OK button.
@@ -390,7 +390,7 @@ TEST(DialogDrawing, GroupBoxesDefaultsAndClipping)
 TEST_F(DialogTest, EachBoxShownIsDrawnBeforeTheAction)
 {
     std::vector<std::string> drawings;
-    host.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
+    host.observers.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
     Definition box(FitBox);
     XLOPER result;
     ASSERT_EQ(Show(box, Ok({{2, "B1:B9"}}), result), xlretSuccess);

@@ -292,7 +292,7 @@ void HostTest::SetUp()
          Export("XLAUTOCLOSE", &Close), Export("XLAUTOADD", &Add), Export("XLAUTOREMOVE", &Remove),
          Export("XLADDINMANAGERINFO", &ManagerInfo), Export("EXITCOMMAND", &ExitCommand), Export("LIBMAIN", &Entry),
          Export("WEP", &Exit)}));
-    host.onDiagnostic = [this](const std::string& line) { diagnostics.push_back(line); };
+    host.observers.onDiagnostic = [this](const std::string& line) { diagnostics.push_back(line); };
 }
 
 XLOPER HostTest::Register(const std::string& module, const std::string& procedure, const std::string& typeText,

@@ -164,7 +164,7 @@ TEST_F(HostTest, FailuresOfTheHostItselfAnswerAndAreRecorded)
 {
     Counted text("hello");
     XLOPER* arguments[] = {&text.value};
-    host.onAlert = [](const host::Alert&) { throw std::bad_alloc(); };
+    host.observers.onAlert = [](const host::Alert&) { throw std::bad_alloc(); };
     XLOPER result{};
     EXPECT_EQ(Excel4v(xlcAlert, &result, 1, arguments), xlretFailed);
     EXPECT_EQ(result.xltype, xltypeErr);
@@ -173,13 +173,13 @@ TEST_F(HostTest, FailuresOfTheHostItselfAnswerAndAreRecorded)
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_NE(diagnostics[0].find("ran out of memory"), std::string::npos) << diagnostics[0];
 
-    host.onAlert = [](const host::Alert&) { throw std::runtime_error("no screen"); };
+    host.observers.onAlert = [](const host::Alert&) { throw std::runtime_error("no screen"); };
     EXPECT_EQ(Excel4v(xlcAlert, &result, 1, arguments), xlretFailed);
     EXPECT_EQ(host.Calls().back().why, "the host failed: no screen");
 
-    host.onDiagnostic = [](const std::string&) { throw std::bad_alloc(); };
+    host.observers.onDiagnostic = [](const std::string&) { throw std::bad_alloc(); };
     EXPECT_EQ(Excel4v(xlcAlert, &result, 1, arguments), xlretFailed) << "a diagnostic that fails is dropped";
-    host.onDiagnostic = [this](const std::string& line) { diagnostics.push_back(line); };
+    host.observers.onDiagnostic = [this](const std::string& line) { diagnostics.push_back(line); };
 
     Register("TEST", "THROWS", "RK", "Throws");
     Value answer = host.Call("Throws", {Value::Number(1)});
@@ -251,7 +251,7 @@ TEST_F(HostTest, AlertsAreRecordedAndQuestionsAnswered)
     Counted text("Are you sure?");
     XLOPER type = NumberValue(1);
     XLOPER* arguments[] = {&text.value, &type};
-    host.alertAnswers.push_back(true);
+    host.answers.alertAnswers.push_back(true);
     XLOPER answer{};
     EXPECT_EQ(Excel4v(xlcAlert, &answer, 2, arguments), xlretSuccess);
     EXPECT_EQ(answer.xltype, xltypeBool);
@@ -259,12 +259,12 @@ TEST_F(HostTest, AlertsAreRecordedAndQuestionsAnswered)
     Excel4v(xlcAlert, &answer, 2, arguments);
     EXPECT_EQ(answer.val.xbool, 0) << "Cancel, which changes nothing, when no answer is queued";
     // An alert with OK alone answers OK and takes no answer from the queue.
-    host.alertAnswers.push_back(false);
+    host.answers.alertAnswers.push_back(false);
     XLOPER information = NumberValue(2);
     XLOPER* note[] = {&text.value, &information};
     Excel4v(xlcAlert, &answer, 2, note);
     EXPECT_EQ(answer.val.xbool, 1);
-    EXPECT_EQ(host.alertAnswers.size(), 1u);
+    EXPECT_EQ(host.answers.alertAnswers.size(), 1u);
     ASSERT_EQ(host.Alerts().size(), 3u);
     EXPECT_EQ(host.Alerts()[0].text, "Are you sure?");
     EXPECT_EQ(host.Alerts()[0].lengthByte, 13u);
@@ -312,6 +312,23 @@ TEST(GeneralText, NumbersInTheHostsGeneralFormat)
                           {1e15, "1E+15"},      {-1.5e-7, "-1.5E-07"}, {1e100, "1E+100"}};
     for (const Case& c : cases)
         EXPECT_EQ(host::GeneralText(c.number), c.text) << c.number;
+}
+
+// One Trim for every reader: spaces and tabs by default, a line end never
+// (the readers end their lines), fewer blanks where a reader asks.
+TEST(Trim, BlanksAtEitherEndOnly)
+{
+    struct Case {
+        const char* text;
+        const char* blanks;  // null: the default
+        const char* trimmed;
+    };
+    const Case cases[] = {
+        {"  a b\t", nullptr, "a b"}, {"\t \t", nullptr, ""},   {"", nullptr, ""},
+        {"\ra\r", nullptr, "\ra\r"}, {" \t1 ", " ", "\t1"},  {"x", " ", "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.blanks == nullptr ? host::Trim(c.text) : host::Trim(c.text, c.blanks), c.trimmed) << c.text;
 }
 
 // xlCoerce: the value itself without a mask; with one, the first type of the

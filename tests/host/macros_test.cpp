@@ -132,6 +132,22 @@ TEST_F(MacrosTest, ThePiAndEConstantsAreTheNearestDoubles)
     }
 }
 
+// A formula's parameters are p1 up to the highest pk it names, each named
+// once or more, in any order.
+TEST_F(MacrosTest, TheParametersAreP1UpToTheHighestNamed)
+{
+    struct Case {
+        const char* formula;
+        std::size_t parameters;
+    } cases[] = {
+        {"i + x", 0}, {"p3*x", 3}, {"p10 - p1 + p10", 10}, {"p2*p1", 2}, {"p256 + p9", 256},
+    };
+    for (const Case& c : cases) {
+        host::Macro& macro = models->AddFormulaMacro("Model", c.formula);
+        EXPECT_EQ(host::ParametersUsed(*macro.compiled), c.parameters) << c.formula;
+    }
+}
+
 TEST_F(MacrosTest, AFormulaMuparserRefusesIsNamedWithItsPosition)
 {
     struct Case {
@@ -144,6 +160,24 @@ TEST_F(MacrosTest, AFormulaMuparserRefusesIsNamedWithItsPosition)
         {"p0+x", "Decay: muparser refuses the formula: Unexpected token \"p0\" found at position 0.\n  p0+x\n  ^"},
         {"", "Decay: muparser refuses the formula: Expression is empty."},
         {"p1, p2", "Decay: the formula \"p1, p2\" gives 2 results, a macro answers one"},
+        // Names where no name may stand, refused or bound.
+        {"p1 y", "Decay: muparser refuses the formula: Unexpected token \"y\" found at position 3.\n  p1 y\n     ^"},
+        {"p1 p2", "Decay: muparser refuses the formula: "
+         "Unexpected variable \"p2\" found at position 3\n  p1 p2\n     ^"},
+        {"p2 p2", "Decay: muparser refuses the formula: "
+         "Unexpected variable \"p2\" found at position 3\n  p2 p2\n     ^"},
+        {"x p300", "Decay: muparser refuses the formula: "
+         "Unexpected token \"p300\" found at position 2.\n  x p300\n    ^"},
+        {"p256 x", "Decay: muparser refuses the formula: "
+         "Unexpected variable \"x\" found at position 5\n  p256 x\n       ^"},
+        // Names no parameter has: a leading zero, past p256, other letters.
+        {"p01*x", "Decay: muparser refuses the formula: Unexpected token \"p01\" found at position 0.\n  p01*x\n  ^"},
+        {"p1+p257", "Decay: muparser refuses the formula: "
+         "Unexpected token \"p257\" found at position 3.\n  p1+p257\n     ^"},
+        {"p2+sin", "Decay: muparser refuses the formula: "
+         "Unexpected token \"sin\" found at position 3.\n  p2+sin\n     ^"},
+        {"p1+p_1", "Decay: muparser refuses the formula: "
+         "Unexpected token \"p_1\" found at position 3.\n  p1+p_1\n     ^"},
     };
     models->AddFormulaMacro("Decay", "p1*exp(-p2*x)");
     for (const Case& c : cases) {

@@ -57,7 +57,7 @@ std::vector<host::Area> AreasOf(const XLOPER& reference)
 void SheetTest::SetUp()
 {
     HostTest::SetUp();
-    host.onSet = [this](const std::string& where) { written.push_back(where); };
+    host.observers.onSet = [this](const std::string& where) { written.push_back(where); };
 }
 
 void SheetTest::TearDown()

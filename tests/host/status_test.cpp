@@ -108,7 +108,7 @@ TEST_F(StatusTest, TextRefusesOtherFormatsAndValuesThatAreNoNumbers)
 // clears a pending break; TRUE or no argument only answers it.
 TEST_F(StatusTest, AbortAnswersTheScriptedBreaks)
 {
-    host.breakAtChecks = {2, 4};
+    host.answers.breakAtChecks = {2, 4};
     struct Step {
         std::optional<bool> argument;
         bool answer;
@@ -145,7 +145,7 @@ TEST_F(StatusTest, ABreakLeftPendingIsClearedWhenACommandOrARecalculationEnds)
         {"a recalculation", [this] { EXPECT_TRUE(host.Call("ShapeOf", {host::Value::Number(1)}).IsArray()); }},
     };
     for (const Case& c : cases) {
-        host.breakAtChecks = {host.AbortChecks() + 1};
+        host.answers.breakAtChecks = {host.AbortChecks() + 1};
         EXPECT_TRUE(Abort(true)) << c.what << ": pressed, answered without clearing";
         EXPECT_TRUE(Abort(std::nullopt)) << c.what << ": still pending";
         c.call();
@@ -156,7 +156,7 @@ TEST_F(StatusTest, ABreakLeftPendingIsClearedWhenACommandOrARecalculationEnds)
 TEST_F(StatusTest, MessageShowsTextsAndGivesTheBarBack)
 {
     std::vector<std::optional<std::string>> seen;
-    host.onStatus = [&seen](const std::optional<std::string>& text) { seen.push_back(text); };
+    host.observers.onStatus = [&seen](const std::optional<std::string>& text) { seen.push_back(text); };
     EXPECT_EQ(host.StatusText(), std::nullopt);
 
     XLOPER on = BooleanValue(true);

@@ -109,7 +109,7 @@ TEST_F(LifecycleTest, ExitAnsweredOtherThanYesChangesNothing)
         host.ClearCalls();
         host.messageBoxTexts.clear();
         host.messageBoxCaptions.clear();
-        host.messageBoxAnswers = {answer};
+        host.answers.messageBoxAnswers = {answer};
         EXPECT_EQ(FEXIT(), 0);
         EXPECT_EQ(host.messageBoxTexts, std::vector<std::string>{kExitQuestion});
         EXPECT_EQ(host.messageBoxCaptions, std::vector<std::string>{"ZANTIQ.XLL"});
@@ -122,13 +122,13 @@ TEST_F(LifecycleTest, ExitAnsweredOtherThanYesChangesNothing)
 TEST_F(LifecycleTest, AboutShowsItsBoxAndReturnsOne)
 {
     std::vector<std::string> drawings;
-    host.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
+    host.observers.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
     // Closed with OK the host answers an array, with Cancel a boolean: both
     // are given back.
     for (bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "closed with OK" : "cancelled");
         drawings.clear();
-        host.dialogActions.push_back(host::DialogAction{ok, {}});
+        host.answers.dialogActions.push_back(host::DialogAction{ok, {}});
         host::Value flag = host.RunCommand("fAbout");
         ASSERT_EQ(flag.kind, host::Value::Kind::Boolean);
         EXPECT_TRUE(flag.boolean);
@@ -137,7 +137,7 @@ TEST_F(LifecycleTest, AboutShowsItsBoxAndReturnsOne)
                                  "Support for ZANTIQ.XLL:", "Voice: +1 555 0100", "Fax: +1 555 0199",
                                  "E-mail: support@zantiq.example", "OK"})
             EXPECT_NE(drawings[0].find(line), std::string::npos) << line << " in\n" << drawings[0];
-        EXPECT_TRUE(host.dialogActions.empty());
+        EXPECT_TRUE(host.answers.dialogActions.empty());
     }
     EXPECT_TRUE(host.Alerts().empty());
 }
@@ -145,7 +145,7 @@ TEST_F(LifecycleTest, AboutShowsItsBoxAndReturnsOne)
 TEST_F(LifecycleTest, AboutWithoutItsDefinitionShowsMessageZero)
 {
     int boxes = 0;
-    host.onDialog = [&boxes](const std::string&) { ++boxes; };
+    host.observers.onDialog = [&boxes](const std::string&) { ++boxes; };
     for (bool persistent : {false, true}) {
         for (long n = 1;; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n) + (persistent ? " and later" : " alone") + " failing");

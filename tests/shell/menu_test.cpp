@@ -125,7 +125,7 @@ TEST_F(MenuTest, CloseDeletesTheNamesAndTheMenuAndKeepsTheRegistrations)
 TEST_F(MenuTest, ExitConfirmedUnregistersEveryEntryAndCloses)
 {
     host.keepUnusedModule = true;  // to look at the registrations afterwards
-    host.messageBoxAnswers = {IDYES};
+    host.answers.messageBoxAnswers = {IDYES};
     host::Value flag = host.ChooseMenuEntry("Zantiq", "Exit");
     ASSERT_EQ(flag.kind, host::Value::Kind::Boolean);
     EXPECT_TRUE(flag.boolean);
@@ -144,7 +144,7 @@ TEST_F(MenuTest, ExitAfterOpeningTwiceReleasesEveryUseAndTheModuleGoes)
     for (const host::Registration& registration : host.Registrations())
         EXPECT_EQ(registration.useCount, 2) << registration.texts[host::Registration::kFunctionText];
     host.keepUnusedModule = true;
-    host.messageBoxAnswers = {IDYES};
+    host.answers.messageBoxAnswers = {IDYES};
     host::Value flag = host.ChooseMenuEntry("Zantiq", "Exit");
     ASSERT_EQ(flag.kind, host::Value::Kind::Boolean);
     EXPECT_TRUE(flag.boolean);
@@ -167,7 +167,7 @@ TEST_F(MenuTest, ExitWithAFailingCallbackSaysWhatStays)
     // The callbacks of one Exit of the add-in opened twice, in order.
     ASSERT_TRUE(host.Open());
     host.ClearCalls();
-    host.messageBoxAnswers = {IDYES};
+    host.answers.messageBoxAnswers = {IDYES};
     ASSERT_EQ(host.RunCommand("fExit"), host::Value::Boolean(true));
     std::vector<int> functions;
     for (const host::CallRecord& call : host.Calls())
@@ -186,7 +186,7 @@ TEST_F(MenuTest, ExitWithAFailingCallbackSaysWhatStays)
         ASSERT_TRUE(host.Open());
         ASSERT_TRUE(host.Open());
         host.ClearAlerts();
-        host.messageBoxAnswers = {IDYES};
+        host.answers.messageBoxAnswers = {IDYES};
         host.FailCallback(static_cast<long>(n));
         const host::Value flag = host.RunCommand("fExit");
         EXPECT_TRUE(host.CallbackFaultFired());
@@ -216,7 +216,7 @@ TEST_F(MenuTest, ExitWithAFailingCallbackSaysWhatStays)
         }
         // Opened once more, a clean Exit releases whatever stayed.
         ASSERT_TRUE(host.Open());
-        host.messageBoxAnswers = {IDYES};
+        host.answers.messageBoxAnswers = {IDYES};
         EXPECT_EQ(host.RunCommand("fExit"), host::Value::Boolean(true));
         EXPECT_EQ(RegistrationsInUse(), 0);
     }
@@ -225,7 +225,7 @@ TEST_F(MenuTest, ExitWithAFailingCallbackSaysWhatStays)
 TEST_F(MenuTest, ExitDeclinedLeavesMenuNamesAndRegistrations)
 {
     const long inUse = RegistrationsInUse();
-    host.messageBoxAnswers = {IDNO};
+    host.answers.messageBoxAnswers = {IDNO};
     host::Value flag = host.ChooseMenuEntry("Zantiq", "Exit");
     ASSERT_EQ(flag.kind, host::Value::Kind::Boolean);
     EXPECT_FALSE(flag.boolean);

@@ -19,11 +19,11 @@ constexpr const char* kExitQuestion = "Do you really want to remove the Add-In t
 TEST(PlatformWindows, MessageBoxIsShownAndAnsweredByTheHost)
 {
     host::Host host;
-    host.messageBoxAnswers = {IDNO, IDYES};
+    host.answers.messageBoxAnswers = {IDNO, IDYES};
     EXPECT_EQ(MessageBox(nullptr, kExitQuestion, "ZANTIQ.XLL", MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(MessageBox(nullptr, kExitQuestion, "ZANTIQ.XLL", MB_YESNO | MB_ICONQUESTION), IDYES);
     EXPECT_EQ(host.messageBoxTexts, (std::vector<std::string>{kExitQuestion, kExitQuestion}));
-    EXPECT_TRUE(host.messageBoxAnswers.empty());
+    EXPECT_TRUE(host.answers.messageBoxAnswers.empty());
 }
 
 // With no answer queued the host answers No, or OK where OK is the only

@@ -53,9 +53,9 @@ TEST_F(XllTest, EachCommandWritesItsFunctionsResultIntoTheOutputRange)
                     sheet.SetCell(r, col, host::Value::Number(values.at(i++)));
             }
         }
-        host.dialogActions.push_back(host::DialogAction{true, c.entries});
+        host.answers.dialogActions.push_back(host::DialogAction{true, c.entries});
         EXPECT_EQ(host.RunCommand(c.command), host::Value::Boolean(true));
-        EXPECT_TRUE(host.dialogActions.empty());
+        EXPECT_TRUE(host.answers.dialogActions.empty());
         EXPECT_TRUE(TakeAlerts().empty());
         const host::Value written = sheet.Range(AreaOf(c.result));
         ASSERT_EQ(written.cells.size(), c.expected.size());
@@ -74,7 +74,7 @@ TEST_F(XllTest, ACancelledCommandAnswersFalseAndChangesNothing)
 {
     host::Document& sheet = host.workbook.Open("DATA.CSV");
     sheet.SetCell(0, 0, host::Value::Number(1));
-    host.dialogActions.push_back(host::DialogAction{false, {}});
+    host.answers.dialogActions.push_back(host::DialogAction{false, {}});
     EXPECT_EQ(host.RunCommand("fDiagonalize"), host::Value::Boolean(false));
     EXPECT_TRUE(host.Alerts().empty());
     ASSERT_TRUE(sheet.UsedArea().has_value());

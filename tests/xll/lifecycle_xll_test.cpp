@@ -58,8 +58,8 @@ TEST_F(LifecycleXllTest, TheAddInManagerGetsItsGreetingsAndName)
 TEST_F(LifecycleXllTest, AboutFromTheMenuShowsItsBox)
 {
     std::vector<std::string> drawings;
-    host.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
-    host.dialogActions.push_back(host::DialogAction{true, {}});
+    host.observers.onDialog = [&drawings](const std::string& drawing) { drawings.push_back(drawing); };
+    host.answers.dialogActions.push_back(host::DialogAction{true, {}});
     EXPECT_EQ(host.ChooseMenuEntry("Zantiq", "About..."), Value::Boolean(true));
     ASSERT_EQ(drawings.size(), 1u);
     EXPECT_NE(drawings[0].find("About Zantiq"), std::string::npos) << drawings[0];
@@ -79,7 +79,7 @@ TEST_F(LifecycleXllTest, ExitDeclinedThenConfirmed)
     EXPECT_EQ(host.Registrations().size(), registered);
     EXPECT_NE(host.FindRegistration("Diagonalize"), nullptr);
 
-    host.messageBoxAnswers = {kYes};
+    host.answers.messageBoxAnswers = {kYes};
     EXPECT_EQ(host.ChooseMenuEntry("Zantiq", "Exit"), Value::Boolean(true));
     EXPECT_EQ(ZantiqMenus(), 0);
     EXPECT_EQ(host.FindRegistration("Diagonalize"), nullptr);

@@ -75,7 +75,7 @@ TEST_F(XllTest, TheCustomFitCommandFitsAModelThatCallsTheAddInAgain)
     // A protected sheet would refuse the output: the command says so before
     // the fit, and leaves the protection as it is.
     sheet.isProtected = true;
-    host.dialogActions.push_back(host::DialogAction{true, {{3, "A1:B4"}, {5, "D1:E3"}, {7, "G1"}}});
+    host.answers.dialogActions.push_back(host::DialogAction{true, {{3, "A1:B4"}, {5, "D1:E3"}, {7, "G1"}}});
     EXPECT_EQ(host.RunCommand("fCustomFit"), host::Value::Boolean(false));
     EXPECT_EQ(TakeAlerts(), std::vector<std::string>{"DATA.CSV is protected: the command writes nothing there. "
                                                      "Unprotect it, or give an output range on another document"});
@@ -84,7 +84,7 @@ TEST_F(XllTest, TheCustomFitCommandFitsAModelThatCallsTheAddInAgain)
     EXPECT_EQ(sheet.Cell(0, 7).kind, host::Value::Kind::Empty);
     // Unprotected, the fit runs, its macro fitting through the add-in again.
     sheet.isProtected = false;
-    host.dialogActions.push_back(host::DialogAction{true, {{3, "A1:B4"}, {5, "D1:E3"}, {7, "G1"}}});
+    host.answers.dialogActions.push_back(host::DialogAction{true, {{3, "A1:B4"}, {5, "D1:E3"}, {7, "G1"}}});
     EXPECT_EQ(host.RunCommand("fCustomFit"), host::Value::Boolean(true));
     EXPECT_TRUE(TakeAlerts().empty());
     EXPECT_GT(models.FindMacro("Line")->calls, 0u);
