@@ -1,7 +1,9 @@
 // zantiq: the stand-in spreadsheet host on the command line.
 //
-//   zantiq [demo [TOUR]]           run the bundled tour
-//   zantiq run SCRIPT              run a session script and print its transcript
+//   zantiq [demo [TOUR]]           run the bundled tour (its web page in the
+//                                  temporary folder, or at --html FILE)
+//   zantiq run SCRIPT [--html FILE]
+//                                  run a session script and print its transcript
 //   zantiq call FUNCTION ARG...    call a worksheet function of ZANTIQ.XLL
 //   zantiq registrations           list what the add-in registered
 //   zantiq fit DATA.csv FORMULA START [UPPER LOWER]
@@ -17,6 +19,7 @@
 #include "runner.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 #include <exception>
 #include <iostream>
@@ -36,8 +39,8 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage(std::ostream& out)
 {
-    out << "usage: zantiq [--xll PATH] [--strict] [--trace] [demo [TOUR]]\n"
-           "       zantiq [--xll PATH] [--strict] [--trace] run SCRIPT\n"
+    out << "usage: zantiq [--xll PATH] [--strict] [--trace] [demo [TOUR]] [--html FILE]\n"
+           "       zantiq [--xll PATH] [--strict] [--trace] run SCRIPT [--html FILE]\n"
            "       zantiq [--xll PATH] [--strict] [--trace] call FUNCTION ARG...\n"
            "       zantiq [--xll PATH] [--strict] [--trace] registrations\n"
            "       zantiq [--xll PATH] [--progress] [--trace] fit DATA.csv FORMULA START [UPPER LOWER]\n"
@@ -46,6 +49,8 @@ void PrintUsage(std::ostream& out)
            "  --strict    the host refuses what the real host refuses during a call\n"
            "  --progress  fit: each status text on its own line on standard error\n"
            "  --trace     every callback the add-in made, one a line on standard error\n"
+           "  --html FILE run, demo: the session also as one web page (the tour's goes to\n"
+           "              zantiq-tour.html in the temporary folder without it)\n"
            "demo runs the bundled tour; run runs a session script and prints its\n"
            "transcript.  A script holds one step a line (docs/cli.md tells each):\n"
            "  say TEXT | open | registrations | call FUNCTION ARG...\n"
@@ -132,6 +137,8 @@ int Run(const std::vector<std::string>& words)
     std::string addin = zantiq::cli::FindAddin(line.addin);
     if (line.progress && (command.empty() || command[0] != "fit"))
         return UsageError("--progress is an option of fit");
+    if (!line.html.empty() && !command.empty() && command[0] != "run" && command[0] != "demo")
+        return UsageError("--html is an option of run and demo");
 
     if (command.empty() || command[0] == "demo") {
         if (command.size() > 2)
@@ -139,12 +146,19 @@ int Run(const std::vector<std::string>& words)
         std::string tour = command.size() == 2 ? command[1] : ZANTIQ_TOUR;
         if (const char* fromEnvironment = std::getenv("ZANTIQ_TOUR"); command.size() < 2 && fromEnvironment)
             tour = fromEnvironment;
-        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace}, std::cout, std::cerr);
+        std::string page = line.html;
+        if (page.empty()) {
+            std::error_code status;
+            std::filesystem::path folder = std::filesystem::temp_directory_path(status);
+            page = ((status ? std::filesystem::path(".") : folder) / "zantiq-tour.html").string();
+        }
+        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace, page}, std::cout, std::cerr);
     }
     if (command[0] == "run") {
         if (command.size() != 2)
             return UsageError("run takes one SCRIPT");
-        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace}, std::cout, std::cerr);
+        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace, line.html}, std::cout,
+                                      std::cerr);
     }
     if (command[0] == "call") {
         if (command.size() < 2)

@@ -3,12 +3,14 @@
 #include "cells.h"
 #include "script.h"
 #include "session.h"
+#include "session_page.h"
 #include "xlcall.h"
 
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -69,8 +71,9 @@ bool Matches(const host::Value& cell, const host::Value& expected, double tolera
 
 class Session {
 public:
-    Session(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors)
-        : path_(path), options_(options), out_(out), errors_(errors), folder_(fs::path(path).parent_path())
+    Session(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors,
+            SessionPage* page)
+        : path_(path), options_(options), out_(out), errors_(errors), folder_(fs::path(path).parent_path()), page_(page)
     {
     }
 
@@ -81,8 +84,13 @@ public:
         host_.strict = options_.strict;
         host_.recordCalls = options_.trace;
         host_.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
-        host_.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
+        host_.onSet = [this](const std::string& where) {
+            out_ << "written: " << where << '\n';
+            if (page_) page_->NoteWritten(where);
+        };
+        if (page_) host_.onDialogBox = [this](const host::DialogBox& box, const host::DialogAction& action) { page_->AddDialog(box, action); };
         shownBar_ = BarText();
+        if (page_ && WorksheetBar()) page_->AddMenuBar(*WorksheetBar());
         for (const Step& step : steps_) {
             bool taken = Take(step);
             NoteChanges();
@@ -242,6 +250,7 @@ private:
         case Verb::MenuBar:
             out_ << "Menu bar: " << BarText() << '\n';
             shownBar_ = BarText();
+            if (page_ && WorksheetBar()) page_->AddMenuBar(*WorksheetBar());
             return true;
         case Verb::Menu: return ShowMenu(step);
         case Verb::Choose: return Choose(step);
@@ -444,8 +453,10 @@ private:
         if (document == nullptr)
             return false;
         const host::Area& area = step.reference.areas[0];
-        out_ << host::ReferenceText({area}, true, document->name) << '\n'
-             << FormatSheet(document->Range(area), area, step.exact);
+        out_ << host::ReferenceText({area}, true, document->name) << '\n';
+        std::string sheet = FormatSheet(document->Range(area), area, step.exact);
+        if (page_) page_->AddSheet(document->name, area, document->Range(area), step.exact), page_->OmitText(sheet.size());
+        out_ << sheet;
         return true;
     }
 
@@ -655,6 +666,7 @@ private:
     // answers Cancel, which changes nothing.
     void ShowAlert(const host::Alert& alert)
     {
+        if (page_) page_->AddAlert(alert, alert.type == 1 && shownAnswers_ < answers_.size() && answers_[shownAnswers_]->action.ok);
         out_ << "alert: " << alert.text << '\n';
         if (alert.type != 1)
             return;
@@ -671,6 +683,7 @@ private:
     {
         const std::vector<std::optional<std::string>>& history = host_.StatusHistory();
         std::size_t count = history.size();
+        if (page_) page_->AddStatusHistory(history);
         out_ << "Status bar, " << count << (count == 1 ? " change" : " changes") << (count == 0 ? ".\n" : ":\n");
         bool shortened = !all && count > 2 * kStatusEnds + 1;
         for (std::size_t i = 0; i < count; ++i) {
@@ -701,6 +714,7 @@ private:
 
     void ShowDialog(const std::string& drawing)
     {
+        if (page_) page_->OmitText(drawing.size());
         out_ << drawing;
         if (!drawing.empty() && drawing.back() != '\n')
             out_ << '\n';
@@ -747,7 +761,9 @@ private:
         const host::Menu* menu = FindMenu(step.text);
         if (menu == nullptr)
             return false;
-        out_ << host::DrawMenu(*menu);
+        std::string drawing = host::DrawMenu(*menu);
+        if (page_) page_->AddMenu(*WorksheetBar(), static_cast<std::size_t>(menu - WorksheetBar()->menus.data())), page_->OmitText(drawing.size());
+        out_ << drawing;
         return true;
     }
 
@@ -770,6 +786,7 @@ private:
         // Copies: the command may change the menus while it runs.
         std::string chosen = menuName + " > " + host::ShownName(entry.name);
         std::string macro = entry.macro;
+        if (page_) page_->AddMenu(*WorksheetBar(), static_cast<std::size_t>(menu - WorksheetBar()->menus.data()), *index);
         out_ << "Chose " << chosen << " (status bar: " << entry.statusText << ").\n";
         auto choose = [&]() { return host_.ChooseMenuEntry(step.text, step.arguments[0]); };
         if (host_.FindRegistration(macro) != nullptr)
@@ -822,6 +839,7 @@ private:
         std::size_t taken = boxAnswers_.size() - std::min(host_.messageBoxAnswers.size(), boxAnswers_.size());
         for (; shownBoxes_ < texts.size(); ++shownBoxes_) {
             std::string caption = shownBoxes_ < captions.size() ? captions[shownBoxes_] : std::string();
+            if (page_) page_->AddMessageBox(caption, texts[shownBoxes_], shownBoxAnswers_ < taken && boxAnswers_[shownBoxAnswers_]->button == kButtonYes);
             out_ << "message box \"" << caption << "\": " << texts[shownBoxes_] << '\n';
             if (shownBoxAnswers_ >= taken) {
                 out_ << "No answer was left: the button that changes nothing (No of Yes and No).\n";
@@ -841,8 +859,10 @@ private:
             out_ << "The host unloaded " << moduleName_ << ": none of its registrations is in use.\n";
         wasLoaded_ = loaded;
         std::string bar = BarText();
-        if (bar != shownBar_)
+        if (bar != shownBar_) {
             out_ << "Menu bar: " << bar << '\n';
+            if (page_ && WorksheetBar()) page_->AddMenuBar(*WorksheetBar());
+        }
         shownBar_ = bar;
     }
 
@@ -877,16 +897,36 @@ private:
     std::size_t checks_ = 0;
     std::size_t failedChecks_ = 0;
     std::string problem_;
+    SessionPage* page_ = nullptr;  // the session as a web page, when asked
 };
 
 }  // namespace
 
 int RunScript(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors)
 {
-    Session session(path, options, out, errors);
+    std::unique_ptr<SessionPage> page;
+    std::unique_ptr<PageTee> tee;
+    std::unique_ptr<std::ostream> teed;
+    if (!options.html.empty()) {
+        page = std::make_unique<SessionPage>("Zantiq session: " + fs::path(path).filename().string());
+        tee = std::make_unique<PageTee>(out.rdbuf(), *page);
+        teed = std::make_unique<std::ostream>(tee.get());
+    }
+    Session session(path, options, teed ? *teed : out, errors, page.get());
     int code = session.Run();
     if (options.trace)
         session.PrintTrace();
+    if (page) {
+        teed->flush();
+        std::string why;
+        if (!page->Write(options.html, why)) {
+            errors << "zantiq: " << Printable(why) << '\n';
+            return kScriptError;
+        }
+        std::error_code status;
+        fs::path where = fs::absolute(options.html, status);
+        out << "The session as a web page: " << Printable((status ? fs::path(options.html) : where).string()) << '\n';
+    }
     return code;
 }
 

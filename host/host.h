@@ -6,6 +6,7 @@
 #pragma once
 
 #include "xlcall.h"
+#include "dialog_box.h"
 #include "menus.h"
 #include "module.h"
 #include "value.h"
@@ -240,6 +241,9 @@ public:
     std::deque<DialogAction> dialogActions;
     // Called with each dialog box as it is shown, drawn from its definition.
     std::function<void(const std::string& drawing)> onDialog;
+    // Called with each dialog box as read from its definition and the
+    // action the user takes in it (Cancel when none was left).
+    std::function<void(const DialogBox& box, const DialogAction& action)> onDialogBox;
     // Why each dialog action was refused (an entry an edit box refuses, a
     // typing into a row that is no edit box, OK where there is none),
     // oldest first: "dialog box "TITLE": ...".
