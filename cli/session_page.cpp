@@ -503,8 +503,10 @@ void SessionPage::AddSheet(const std::string& document, const host::Area& area, 
                                      [&](const host::Area& one) { return Contains(one, row, column); });
             if (wrote)
                 classes += classes.empty() ? "w" : " w";
-            std::string text = exact && cell.kind == host::Value::Kind::Number ? FormatNumber(cell.number)
-                                                                               : ReadableCell(cell);
+            // As the transcript's sheets show them: texts as they are.
+            std::string text = cell.kind == host::Value::Kind::Text                 ? cell.text
+                               : exact && cell.kind == host::Value::Kind::Number ? FormatNumber(cell.number)
+                                                                                  : ReadableCell(cell);
             body_ += "<td" + (classes.empty() ? std::string() : " class=\"" + classes + "\"") + ">" +
                      EscapeHtml(text) + "</td>";
         }
