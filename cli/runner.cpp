@@ -81,6 +81,7 @@ public:
     {
         if (!Read())
             return kScriptError;
+        read_ = true;
         host_.strict = options_.strict;
         host_.recordCalls = options_.trace;
         host_.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
@@ -140,6 +141,8 @@ public:
     }
 
     void PrintTrace() { cli::PrintTrace(host_, errors_); }
+    // Whether every line read as a step, so that the steps ran.
+    bool WasRead() const { return read_; }
 
 private:
     // Reads every line into a step; false after printing the first line
@@ -898,6 +901,7 @@ private:
     std::size_t failedChecks_ = 0;
     std::string problem_;
     SessionPage* page_ = nullptr;  // the session as a web page, when asked
+    bool read_ = false;
 };
 
 }  // namespace
@@ -916,7 +920,8 @@ int RunScript(const std::string& path, const ScriptOptions& options, std::ostrea
     int code = session.Run();
     if (options.trace)
         session.PrintTrace();
-    if (page) {
+    // A script that did not read ran nothing to show.
+    if (page && session.WasRead()) {
         teed->flush();
         std::string why;
         if (!page->Write(options.html, why)) {

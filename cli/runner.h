@@ -5,8 +5,9 @@
 // message box with its answer, each area a command wrote ("written:
 // DATA.CSV!$D$1:$E$3"), each command's answer, the menu bar after a change
 // and the add-in's unload.  Mistakes of the script go to `errors` as
-// "SCRIPT:LINE: ...".  With `html` the page is written too, whatever the
-// outcome, and its place told on `out` after the transcript.
+// "SCRIPT:LINE: ...".  With `html` the page is written too once the script
+// has read, whatever the outcome, and its place told on `out` after the
+// transcript.
 #pragma once
 
 #include <iosfwd>

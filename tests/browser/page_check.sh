@@ -14,14 +14,15 @@
 #             ellipsis: the check must find it marked, and no fault
 #   escape    page_escape.zq's page: its texts that read as markup show as
 #             text and bring no script element
-# Without chromium the case is skipped (exit 77), except in CI ($CI set).
+# Without chromium the case is skipped (exit 77), except under
+# scripts/test.sh, which installs it ($ZANTIQ_BROWSER_REQUIRED), or in CI ($CI).
 set -euo pipefail
 case_name=$1 zantiq=$2 xll=$3 out=$4
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 
 if ! command -v chromium >/dev/null; then
-  if [ -n "${CI:-}" ]; then
+  if [ -n "${ZANTIQ_BROWSER_REQUIRED:-}${CI:-}" ]; then
     echo "chromium is not installed (scripts/setup.sh chromium installs it)" >&2
     exit 1
   fi

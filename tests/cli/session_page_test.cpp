@@ -390,6 +390,16 @@ TEST_F(SessionPageRun, APageThatCannotBeWrittenIsAnError)
     EXPECT_EQ(run.err, "zantiq: cannot write " + page + "\n");
 }
 
+TEST_F(SessionPageRun, AScriptThatDoesNotReadWritesNoPage)
+{
+    std::string script = Write("s.zq", "say hello\nno such step\n");
+    std::string page = (folder_ / "s.html").string();
+    CommandRun run = Zantiq("run " + script + " --html " + page);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(page));
+}
+
 TEST_F(SessionPageRun, TheTourSaysWhereItsPageIs)
 {
     std::string page = (folder_ / "tour.html").string();
