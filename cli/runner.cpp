@@ -73,7 +73,8 @@ class Session {
 public:
     Session(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors,
             SessionPage* page)
-        : path_(path), options_(options), out_(out), errors_(errors), folder_(fs::path(path).parent_path()), page_(page)
+        : path_(path), options_(options), out_(out), errors_(errors), folder_(fs::path(path).parent_path()),
+          page_(page)
     {
     }
 
@@ -87,11 +88,16 @@ public:
         host_.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
         host_.onSet = [this](const std::string& where) {
             out_ << "written: " << where << '\n';
-            if (page_) page_->NoteWritten(where);
+            if (page_)
+                page_->NoteWritten(where);
         };
-        if (page_) host_.onDialogBox = [this](const host::DialogBox& box, const host::DialogAction& action) { page_->AddDialog(box, action); };
+        if (page_) {
+            host_.onDialogBox = [this](const host::DialogBox& box, const host::DialogAction& action) {
+                page_->AddDialog(box, action);
+            };
+        }
         shownBar_ = BarText();
-        if (page_ && WorksheetBar()) page_->AddMenuBar(*WorksheetBar());
+        ShowBarInPage();
         for (const Step& step : steps_) {
             bool taken = Take(step);
             NoteChanges();
@@ -253,7 +259,7 @@ private:
         case Verb::MenuBar:
             out_ << "Menu bar: " << BarText() << '\n';
             shownBar_ = BarText();
-            if (page_ && WorksheetBar()) page_->AddMenuBar(*WorksheetBar());
+            ShowBarInPage();
             return true;
         case Verb::Menu: return ShowMenu(step);
         case Verb::Choose: return Choose(step);
@@ -458,7 +464,10 @@ private:
         const host::Area& area = step.reference.areas[0];
         out_ << host::ReferenceText({area}, true, document->name) << '\n';
         std::string sheet = FormatSheet(document->Range(area), area, step.exact);
-        if (page_) page_->AddSheet(document->name, area, document->Range(area), step.exact), page_->OmitText(sheet.size());
+        if (page_) {
+            page_->AddSheet(document->name, area, document->Range(area), step.exact);
+            page_->OmitText(sheet.size());
+        }
         out_ << sheet;
         return true;
     }
@@ -669,7 +678,9 @@ private:
     // answers Cancel, which changes nothing.
     void ShowAlert(const host::Alert& alert)
     {
-        if (page_) page_->AddAlert(alert, alert.type == 1 && shownAnswers_ < answers_.size() && answers_[shownAnswers_]->action.ok);
+        if (page_)
+            page_->AddAlert(alert, alert.type == 1 && shownAnswers_ < answers_.size() &&
+                                       answers_[shownAnswers_]->action.ok);
         out_ << "alert: " << alert.text << '\n';
         if (alert.type != 1)
             return;
@@ -686,7 +697,8 @@ private:
     {
         const std::vector<std::optional<std::string>>& history = host_.StatusHistory();
         std::size_t count = history.size();
-        if (page_) page_->AddStatusHistory(history);
+        if (page_)
+            page_->AddStatusHistory(history);
         out_ << "Status bar, " << count << (count == 1 ? " change" : " changes") << (count == 0 ? ".\n" : ":\n");
         bool shortened = !all && count > 2 * kStatusEnds + 1;
         for (std::size_t i = 0; i < count; ++i) {
@@ -717,7 +729,8 @@ private:
 
     void ShowDialog(const std::string& drawing)
     {
-        if (page_) page_->OmitText(drawing.size());
+        if (page_)
+            page_->OmitText(drawing.size());
         out_ << drawing;
         if (!drawing.empty() && drawing.back() != '\n')
             out_ << '\n';
@@ -739,6 +752,12 @@ private:
     }
 
     host::MenuBar* WorksheetBar() { return host_.FindBar(host::kWorksheetMenuBar); }
+
+    void ShowBarInPage()
+    {
+        if (page_ && WorksheetBar() != nullptr)
+            page_->AddMenuBar(*WorksheetBar());
+    }
 
     std::string BarText()
     {
@@ -765,7 +784,10 @@ private:
         if (menu == nullptr)
             return false;
         std::string drawing = host::DrawMenu(*menu);
-        if (page_) page_->AddMenu(*WorksheetBar(), static_cast<std::size_t>(menu - WorksheetBar()->menus.data())), page_->OmitText(drawing.size());
+        if (page_) {
+            page_->AddMenu(*WorksheetBar(), static_cast<std::size_t>(menu - WorksheetBar()->menus.data()));
+            page_->OmitText(drawing.size());
+        }
         out_ << drawing;
         return true;
     }
@@ -789,7 +811,8 @@ private:
         // Copies: the command may change the menus while it runs.
         std::string chosen = menuName + " > " + host::ShownName(entry.name);
         std::string macro = entry.macro;
-        if (page_) page_->AddMenu(*WorksheetBar(), static_cast<std::size_t>(menu - WorksheetBar()->menus.data()), *index);
+        if (page_)
+            page_->AddMenu(*WorksheetBar(), static_cast<std::size_t>(menu - WorksheetBar()->menus.data()), *index);
         out_ << "Chose " << chosen << " (status bar: " << entry.statusText << ").\n";
         auto choose = [&]() { return host_.ChooseMenuEntry(step.text, step.arguments[0]); };
         if (host_.FindRegistration(macro) != nullptr)
@@ -842,7 +865,9 @@ private:
         std::size_t taken = boxAnswers_.size() - std::min(host_.messageBoxAnswers.size(), boxAnswers_.size());
         for (; shownBoxes_ < texts.size(); ++shownBoxes_) {
             std::string caption = shownBoxes_ < captions.size() ? captions[shownBoxes_] : std::string();
-            if (page_) page_->AddMessageBox(caption, texts[shownBoxes_], shownBoxAnswers_ < taken && boxAnswers_[shownBoxAnswers_]->button == kButtonYes);
+            if (page_)
+                page_->AddMessageBox(caption, texts[shownBoxes_],
+                                     shownBoxAnswers_ < taken && boxAnswers_[shownBoxAnswers_]->button == kButtonYes);
             out_ << "message box \"" << caption << "\": " << texts[shownBoxes_] << '\n';
             if (shownBoxAnswers_ >= taken) {
                 out_ << "No answer was left: the button that changes nothing (No of Yes and No).\n";
@@ -864,7 +889,7 @@ private:
         std::string bar = BarText();
         if (bar != shownBar_) {
             out_ << "Menu bar: " << bar << '\n';
-            if (page_ && WorksheetBar()) page_->AddMenuBar(*WorksheetBar());
+            ShowBarInPage();
         }
         shownBar_ = bar;
     }

@@ -568,6 +568,7 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
     std::optional<host::DialogBox> box = ReadDialogBox(definition, why);
     if (!box)
         return xlretFailed;
+    // The box as read, with what the user does in it (Cancel when nothing is queued).
     if (host.onDialogBox) host.onDialogBox(*box, host.dialogActions.empty() ? DialogAction{false, {}, false} : host.dialogActions.front());
     if (host.onDialog)
         host.onDialog(DrawDialogBox(*box));
