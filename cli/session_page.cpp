@@ -94,7 +94,7 @@ std::string Px(int pixels)
 
 double Clamped(double units)
 {
-    return std::clamp(units, -kFarUnits, kFarUnits);
+    return std::isnan(units) ? 0.0 : std::clamp(units, -kFarUnits, kFarUnits);
 }
 
 bool IsButton(int code)
@@ -194,9 +194,9 @@ Placed Place(const host::DialogItem& item, double nextY, const std::string& labe
                            : IsButton(item.code)      ? kButtonUnits
                            : IsFrame(item.code)       ? 3 * kLineUnits
                                                       : kLineUnits;
-    placed.height = item.height ? std::clamp(*item.height, 0.0, kFarUnits) : defaultHeight;
+    placed.height = item.height ? std::max(Clamped(*item.height), 0.0) : defaultHeight;
     if (item.width)
-        placed.width = std::clamp(*item.width, 0.0, kFarUnits);
+        placed.width = std::max(Clamped(*item.width), 0.0);
     else if (host::IsEditBox(item.code))
         placed.width = kEditWidthUnits;
     else if (IsFrame(item.code))
@@ -403,9 +403,9 @@ void SessionPage::AddDialog(const host::DialogBox& box, const host::DialogAction
         bottom = std::max(bottom, placed.y + placed.height);
         places.push_back(placed);
     }
-    double width = box.width ? std::clamp(*box.width, 0.0, kFarUnits)
+    double width = box.width ? std::max(Clamped(*box.width), 0.0)
                              : std::max(right + kMarginUnits, LabelUnits(box.title) + 6 * kUnitsPerCellWidth);
-    double height = box.height ? std::clamp(*box.height, 0.0, kFarUnits) : bottom + kMarginUnits;
+    double height = box.height ? std::max(Clamped(*box.height), 0.0) : bottom + kMarginUnits;
 
     // What the user leaves in each edit box: the last typing, else the
     // initial text.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ TEST(SessionPage, DialogUnitsArePixelsOfTheSystemFont)
         int x, y;
     };
     const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {8, 8, 11}, {12, 12, 16}, {88, 88, 117}, {380, 380, 507},
-                          {110, 110, 147}, {-3, -3, -4}, {1e300, 4000, 5333}};
+                          {110, 110, 147}, {-3, -3, -4}, {1e300, 4000, 5333},
+                          {std::numeric_limits<double>::quiet_NaN(), 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(cli::DialogPixelsX(c.units), c.x) << c.units;
         EXPECT_EQ(cli::DialogPixelsY(c.units), c.y) << c.units;
