@@ -34,7 +34,7 @@ browser() {
   # A profile of its own for each run, so that parallel runs do not meet.
   local profile
   profile=$(mktemp -d "$out/profile.XXXXXX")
-  timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run \
+  timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --hide-scrollbars --no-first-run \
     --disable-extensions --user-data-dir="$profile" --enable-logging=stderr --v=0 "$@"
   local status=$?
   rm -rf "$profile"
@@ -108,6 +108,14 @@ tour)
   browser --screenshot="$out/tour.png" --window-size=1200,"${height:-8000}" "file://$out/tour.html" \
     >/dev/null 2>&1 || fail "no screenshot"
   echo "screenshot: $out/tour.png"
+  # The Polynomial Fit box alone, as docs/images/dialog-polynomial-fit.png shows it.
+  perl -0ne 'if (m{^(.*?)<body>.*?(<figure class="dialog"(?:(?!</figure>).)*?>Polynomial Fit<.*?</figure>)}s) {
+      my ($head, $box) = ($1, $2); $box =~ s/<figure /<figure style="margin:0" /;
+      print $head, "<body style=\"margin:8px\">", $box, "</body></html>\n" }' \
+    "$out/tour.html" >"$out/dialog.html"
+  browser --screenshot="$out/dialog-polynomial-fit.png" --window-size=402,286 "file://$out/dialog.html" \
+    >/dev/null 2>&1 || fail "no screenshot of the box"
+  echo "screenshot: $out/dialog-polynomial-fit.png"
   ;;
 overlap)
   tour_page
