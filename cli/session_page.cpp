@@ -295,13 +295,18 @@ std::string_view SvgElement(std::string_view svg)
         if (start == std::string_view::npos)
             return {};
         svg.remove_prefix(start);
-        std::size_t end = std::string_view::npos;
+        // Just past the first `close`, or npos.
+        auto past = [&](std::string_view close) {
+            std::size_t at = svg.find(close);
+            return at == std::string_view::npos ? at : at + close.size();
+        };
+        std::size_t end;
         if (svg.starts_with("<?xml") && !svg.starts_with("<?xml-"))
-            end = svg.find("?>"), end = end == std::string_view::npos ? end : end + 2;
+            end = past("?>");
         else if (svg.starts_with("<!--"))
-            end = svg.find("-->"), end = end == std::string_view::npos ? end : end + 3;
+            end = past("-->");
         else if (svg.starts_with("<!DOCTYPE") || svg.starts_with("<!doctype"))
-            end = svg.find('>'), end = end == std::string_view::npos ? end : end + 1;
+            end = past(">");
         else
             break;
         if (end == std::string_view::npos)
