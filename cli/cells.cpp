@@ -497,8 +497,6 @@ std::string FormatNumber(double number)
     return std::string(buffer, end);
 }
 
-namespace {
-
 std::string ReadableCell(const host::Value& value)
 {
     if (value.kind != host::Value::Kind::Number)
@@ -507,6 +505,8 @@ std::string ReadableCell(const host::Value& value)
     std::snprintf(buffer, sizeof buffer, "%.6g", value.number);
     return buffer;
 }
+
+namespace {
 
 std::string PadLeft(const std::string& text, std::size_t width)
 {

@@ -72,6 +72,10 @@ std::string Printable(std::string_view text, bool keepLineEnds = false);
 // The shortest text that reads back as the same double.
 std::string FormatNumber(double number);
 
+// A cell for reading: a number to six significant digits, anything else
+// as a sheet shows it.
+std::string ReadableCell(const host::Value& value);
+
 // A value as CSV: one line per row of an array.
 std::string FormatCsv(const host::Value& value);
 

@@ -1,7 +1,9 @@
 // zantiq: the stand-in spreadsheet host on the command line.
 //
-//   zantiq [demo [TOUR]]           run the bundled tour
-//   zantiq run SCRIPT              run a session script and print its transcript
+//   zantiq [demo [TOUR]]           run the bundled tour (its web page in the
+//                                  temporary folder, or at --html FILE)
+//   zantiq run SCRIPT [--html FILE]
+//                                  run a session script and print its transcript
 //   zantiq call FUNCTION ARG...    call a worksheet function of ZANTIQ.XLL
 //   zantiq registrations           list what the add-in registered
 //   zantiq fit DATA.csv FORMULA START [UPPER LOWER]
@@ -20,6 +22,7 @@
 #include "runner.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 #include <exception>
 #include <iostream>
@@ -59,6 +62,8 @@ void PrintUsage(std::ostream& out)
            "  --strict     the host refuses what the real host refuses during a call\n"
            "  --progress   fit: each status text on its own line on standard error (also\n"
            "               among fit's words)\n"
+           "  --html FILE  run, demo: the session also as one web page (demo without it:\n"
+           "               zantiq-tour.html in the temporary folder; also among the words)\n"
            "  --trace      every callback the add-in made, one a line on standard error\n"
            "  --help, -h   this text\n"
            "  --version    the version of zantiq\n"
@@ -148,17 +153,26 @@ int Run(const std::vector<std::string>& words)
     std::string addin = zantiq::cli::FindAddin(line.addin);
     if (line.progress && (command.empty() || command[0] != "fit"))
         return UsageError("--progress is an option of fit");
+    if (!line.html.empty() && !command.empty() && command[0] != "run" && command[0] != "demo")
+        return UsageError("--html is an option of run and demo");
 
     if (command.empty() || command[0] == "demo") {
         if (command.size() > 2)
             return UsageError("demo takes one TOUR at most");
         std::string tour = command.size() == 2 ? command[1] : zantiq::cli::FindTour();
-        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace}, std::cout, std::cerr);
+        std::string page = line.html;
+        if (page.empty()) {
+            std::error_code status;
+            std::filesystem::path folder = std::filesystem::temp_directory_path(status);
+            page = ((status ? std::filesystem::path(".") : folder) / "zantiq-tour.html").string();
+        }
+        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace, page}, std::cout, std::cerr);
     }
     if (command[0] == "run") {
         if (command.size() != 2)
             return UsageError("run takes one SCRIPT");
-        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace}, std::cout, std::cerr);
+        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace, line.html}, std::cout,
+                                      std::cerr);
     }
     if (command[0] == "call") {
         if (command.size() < 2)

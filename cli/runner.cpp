@@ -3,12 +3,14 @@
 #include "cells.h"
 #include "script.h"
 #include "session.h"
+#include "session_page.h"
 #include "xlcall.h"
 
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -77,8 +79,10 @@ bool Matches(const host::Value& cell, const host::Value& expected, double tolera
 
 class Session {
 public:
-    Session(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors)
-        : path_(path), options_(options), out_(out), errors_(errors), folder_(fs::path(path).parent_path())
+    Session(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors,
+            SessionPage* page)
+        : path_(path), options_(options), out_(out), errors_(errors), folder_(fs::path(path).parent_path()),
+          page_(page)
     {
     }
 
@@ -86,11 +90,22 @@ public:
     {
         if (!Read())
             return kScriptError;
+        read_ = true;
         host_.strict = options_.strict;
         host_.recordCalls = options_.trace;
         host_.observers.onDialog = [this](const std::string& drawing) { ShowDialog(drawing); };
-        host_.observers.onSet = [this](const std::string& where) { out_ << "written: " << where << '\n'; };
+        host_.observers.onSet = [this](const std::string& where) {
+            out_ << "written: " << where << '\n';
+            if (page_)
+                page_->NoteWritten(where);
+        };
+        if (page_) {
+            host_.observers.onDialogBox = [this](const host::DialogBox& box, const host::DialogAction& action) {
+                page_->AddDialog(box, action);
+            };
+        }
         shownBar_ = BarText();
+        ShowBarInPage();
         for (const Step& step : steps_) {
             bool taken = std::visit([&](const auto& action) { return Take(step, action); }, step.action);
             NoteChanges();
@@ -141,6 +156,8 @@ public:
     }
 
     void PrintTrace() { cli::PrintTrace(host_, errors_); }
+    // Whether every line read as a step, so that the steps ran.
+    bool WasRead() const { return read_; }
 
 private:
     // Reads every line into a step; false after printing the first line
@@ -264,6 +281,7 @@ private:
     {
         out_ << "Menu bar: " << BarText() << '\n';
         shownBar_ = BarText();
+        ShowBarInPage();
         return true;
     }
 
@@ -468,8 +486,13 @@ private:
         if (document == nullptr)
             return false;
         const host::Area& area = print.target.reference.areas[0];
-        out_ << host::ReferenceText({area}, true, document->name) << '\n'
-             << FormatSheet(document->Range(area), area, print.exact);
+        out_ << host::ReferenceText({area}, true, document->name) << '\n';
+        std::string sheet = FormatSheet(document->Range(area), area, print.exact);
+        if (page_) {
+            page_->AddSheet(document->name, area, document->Range(area), print.exact);
+            page_->OmitText(sheet.size());
+        }
+        out_ << sheet;
         return true;
     }
 
@@ -678,6 +701,9 @@ private:
     // answers Cancel, which changes nothing.
     void ShowAlert(const host::Alert& alert)
     {
+        if (page_)
+            page_->AddAlert(alert, alert.type == 1 && shownAnswers_ < answers_.size() &&
+                                       As<steps::AnswerAlert>(*answers_[shownAnswers_]).ok);
         out_ << "alert: " << alert.text << '\n';
         if (alert.type != 1)
             return;
@@ -694,6 +720,8 @@ private:
     {
         const std::vector<std::optional<std::string>>& history = host_.StatusHistory();
         std::size_t count = history.size();
+        if (page_)
+            page_->AddStatusHistory(history);
         out_ << "Status bar, " << count << (count == 1 ? " change" : " changes") << (count == 0 ? ".\n" : ":\n");
         bool shortened = !all && count > 2 * kStatusEnds + 1;
         for (std::size_t i = 0; i < count; ++i) {
@@ -724,6 +752,8 @@ private:
 
     void ShowDialog(const std::string& drawing)
     {
+        if (page_)
+            page_->OmitText(drawing.size());
         out_ << drawing;
         if (!drawing.empty() && drawing.back() != '\n')
             out_ << '\n';
@@ -745,6 +775,12 @@ private:
     }
 
     host::MenuBar* WorksheetBar() { return host_.FindBar(host::kWorksheetMenuBar); }
+
+    void ShowBarInPage()
+    {
+        if (page_ && WorksheetBar() != nullptr)
+            page_->AddMenuBar(*WorksheetBar());
+    }
 
     std::string BarText()
     {
@@ -770,7 +806,12 @@ private:
         const host::Menu* menu = FindMenu(shown.menu);
         if (menu == nullptr)
             return false;
-        out_ << host::DrawMenu(*menu);
+        std::string drawing = host::DrawMenu(*menu);
+        if (page_) {
+            page_->AddMenu(*WorksheetBar(), static_cast<std::size_t>(menu - WorksheetBar()->menus.data()));
+            page_->OmitText(drawing.size());
+        }
+        out_ << drawing;
         return true;
     }
 
@@ -793,6 +834,8 @@ private:
         // Copies: the command may change the menus while it runs.
         std::string chosen = menuName + " > " + host::ShownName(entry.name);
         std::string macro = entry.macro;
+        if (page_)
+            page_->AddMenu(*WorksheetBar(), static_cast<std::size_t>(menu - WorksheetBar()->menus.data()), *index);
         out_ << "Chose " << chosen << " (status bar: " << entry.statusText << ").\n";
         auto run = [&]() { return host_.ChooseMenuEntry(choose.menu, choose.entry); };
         if (host_.FindRegistration(macro) != nullptr)
@@ -845,6 +888,10 @@ private:
         std::size_t taken = boxAnswers_.size() - std::min(host_.answers.messageBoxAnswers.size(), boxAnswers_.size());
         for (; shownBoxes_ < texts.size(); ++shownBoxes_) {
             std::string caption = shownBoxes_ < captions.size() ? captions[shownBoxes_] : std::string();
+            if (page_)
+                page_->AddMessageBox(caption, texts[shownBoxes_],
+                                     shownBoxAnswers_ < taken &&
+                                         As<steps::AnswerMessageBox>(*boxAnswers_[shownBoxAnswers_]).button == kButtonYes);
             out_ << "message box \"" << caption << "\": " << texts[shownBoxes_] << '\n';
             if (shownBoxAnswers_ >= taken) {
                 out_ << "No answer was left: the button that changes nothing (No of Yes and No).\n";
@@ -865,8 +912,10 @@ private:
             out_ << "The host unloaded " << moduleName_ << ": none of its registrations is in use.\n";
         wasLoaded_ = loaded;
         std::string bar = BarText();
-        if (bar != shownBar_)
+        if (bar != shownBar_) {
             out_ << "Menu bar: " << bar << '\n';
+            ShowBarInPage();
+        }
         shownBar_ = bar;
     }
 
@@ -901,16 +950,38 @@ private:
     std::size_t checks_ = 0;
     std::size_t failedChecks_ = 0;
     std::string problem_;
+    SessionPage* page_ = nullptr;  // the session as a web page, when asked
+    bool read_ = false;
 };
 
 }  // namespace
 
 int RunScript(const std::string& path, const ScriptOptions& options, std::ostream& out, std::ostream& errors)
 {
-    Session session(path, options, out, errors);
+    std::unique_ptr<SessionPage> page;
+    std::unique_ptr<PageTee> tee;
+    std::unique_ptr<std::ostream> teed;
+    if (!options.html.empty()) {
+        page = std::make_unique<SessionPage>("Zantiq session: " + fs::path(path).filename().string());
+        tee = std::make_unique<PageTee>(out.rdbuf(), *page);
+        teed = std::make_unique<std::ostream>(tee.get());
+    }
+    Session session(path, options, teed ? *teed : out, errors, page.get());
     int code = session.Run();
     if (options.trace)
         session.PrintTrace();
+    // A script that did not read ran nothing to show.
+    if (page && session.WasRead()) {
+        teed->flush();
+        std::string why;
+        if (!page->Write(options.html, why)) {
+            errors << "zantiq: " << Printable(why) << '\n';
+            return kScriptError;
+        }
+        std::error_code status;
+        fs::path where = fs::absolute(options.html, status);
+        out << "The session as a web page: " << Printable((status ? fs::path(options.html) : where).string()) << '\n';
+    }
     return code;
 }
 

@@ -5,7 +5,9 @@
 // message box with its answer, each area a command wrote ("written:
 // DATA.CSV!$D$1:$E$3"), each command's answer, the menu bar after a change
 // and the add-in's unload.  Mistakes of the script go to `errors` as
-// "SCRIPT:LINE: ...".
+// "SCRIPT:LINE: ...".  With `html` the page is written too once the script
+// has read, whatever the outcome, and its place told on `out` after the
+// transcript.
 #pragma once
 
 #include <iosfwd>
@@ -23,6 +25,7 @@ struct ScriptOptions {
     bool strict = false;    // the host refuses what the real host refuses during a call
     std::string kind = "script";  // how messages name the script: "script", "tour"
     bool trace = false;   // the host's callback log on `errors` at the end
+    std::string html;     // when not empty, the session as a web page written there (session_page.h)
 };
 
 // Reads every step of the script at `path` and, when all of them read,

@@ -94,6 +94,29 @@ void PrintTrace(const host::Host& host, std::ostream& errors)
     }
 }
 
+namespace {
+
+// --html FILE or --html=FILE at words[at]; `at` left on its last word.
+bool TakeHtml(const std::vector<std::string>& words, std::size_t& at, CommandLine& line, std::string& problem)
+{
+    if (!line.html.empty()) {
+        problem = "--html is given twice";
+        return false;
+    }
+    const std::string& word = words[at];
+    if (word == "--html" && at + 1 < words.size())
+        line.html = words[++at];
+    else if (word != "--html")
+        line.html = word.substr(7);
+    if (line.html.empty() || line.html.starts_with("--")) {
+        problem = "--html needs a FILE";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, std::string& problem)
 {
     line = CommandLine();
@@ -123,6 +146,9 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
                 return false;
             }
             line.strict = true;
+        } else if (word == "--html" || word.starts_with("--html=")) {
+            if (!TakeHtml(words, next, line, problem))
+                return false;
         } else if (word == "--xll" || word.starts_with("--xll=")) {
             if (addinGiven) {
                 problem = "--xll is given twice";
@@ -146,8 +172,14 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
     }
     bool call = next < words.size() && words[next] == "call";
     bool fit = next < words.size() && words[next] == "fit";
+    bool page = next < words.size() && (words[next] == "run" || words[next] == "demo");
     for (std::size_t i = next; i < words.size(); ++i) {
         const std::string& word = words[i];
+        if (page && i > next && (word == "--html" || word.starts_with("--html="))) {
+            if (!TakeHtml(words, i, line, problem))
+                return false;
+            continue;
+        }
         if (fit && i > next && word == "--progress") {
             if (line.progress) {
                 problem = "--progress is given twice";

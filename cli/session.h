@@ -20,6 +20,7 @@ struct CommandLine {
     bool version = false;  // --version
     bool progress = false;  // --progress: fit's status texts on standard error, one a line
     bool trace = false;     // --trace: the host keeps its callback log, printed on standard error at the end
+    std::string html;       // --html FILE (or --html=FILE), before the command or among run's and demo's words
     std::vector<std::string> command;
 };
 

@@ -568,6 +568,10 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
     std::optional<host::DialogBox> box = ReadDialogBox(definition, why);
     if (!box)
         return xlretFailed;
+    // The box as read, with what the user does in it (Cancel when nothing is queued).
+    if (host.observers.onDialogBox)
+        host.observers.onDialogBox(*box, host.answers.dialogActions.empty() ? DialogAction{false, {}, false}
+                                                                            : host.answers.dialogActions.front());
     if (host.observers.onDialog)
         host.observers.onDialog(DrawDialogBox(*box));
 

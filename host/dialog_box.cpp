@@ -126,6 +126,7 @@ std::optional<DialogBox> ReadDialogBox(const XLOPER& definition, std::string& wh
             box.width = numbers[3];
             box.height = numbers[4];
             box.title = std::move(text);
+            box.defaultItem = std::move(initial);
             continue;
         }
         DialogItem item;

@@ -51,11 +51,13 @@ struct DialogItem {
     std::string initial;
 };
 
-// The box: row 0 of the definition gives its position, size and title;
-// items[i] is row i + 1.
+// The box: row 0 of the definition gives its position, size, title and
+// default item (the position of the item with the focus, counting 1 from
+// row 1; empty for none); items[i] is row i + 1.
 struct DialogBox {
     std::optional<double> x, y, width, height;
     std::string title;
+    std::string defaultItem;
     std::vector<DialogItem> items;
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "xlcall.h"
+#include "dialog_box.h"
 #include "menus.h"
 #include "module.h"
 #include "value.h"
@@ -138,6 +139,9 @@ struct Observers {
     std::function<void(const std::optional<std::string>&)> onStatus;
     // Each dialog box as it is shown, drawn from its definition.
     std::function<void(const std::string& drawing)> onDialog;
+    // Each dialog box as read from its definition, with the action the user
+    // takes in it (Cancel when none is queued).
+    std::function<void(const DialogBox& box, const DialogAction& action)> onDialogBox;
     // After xlSet has written cells, the text of the area written, such as
     // "DATA.CSV!$D$1:$E$3".
     std::function<void(const std::string& where)> onSet;

@@ -7,7 +7,10 @@
 # once (default: the machine's cores), here and in the scripts it calls.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# chromium and its font: the browser checks of tests/browser/, which look
+# at the session page as a person sees it (headless); here they must run.
+scripts/setup.sh chromium fonts-dejavu-core
+export ZANTIQ_BROWSER_REQUIRED=1
 jobs=${JOBS:-$(nproc)}
 if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
   echo "JOBS must be a whole number from 1 (it is '$jobs')" >&2

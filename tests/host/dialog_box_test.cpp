@@ -407,5 +407,38 @@ TEST_F(DialogTest, EachBoxShownIsDrawnBeforeTheAction)
     EXPECT_EQ(drawings.size(), 3u) << "a definition that is not well formed is not shown";
 }
 
+// onDialogBox gets each box as read, its default item from row 0, with the
+// action the user takes in it: the queued one, or Cancel when none is.
+TEST_F(DialogTest, EachBoxShownGoesToItsObserverWithTheAction)
+{
+    struct Seen {
+        std::string title, defaultItem, secondLabel;
+        std::size_t items;
+        DialogAction action;
+    };
+    std::vector<Seen> seen;
+    host.observers.onDialogBox = [&seen](const host::DialogBox& box, const DialogAction& action) {
+        seen.push_back({box.title, box.defaultItem, box.items[2].text, box.items.size(), action});
+    };
+    std::vector<std::vector<std::string>> rows = FitBox;
+    rows[0][6] = "4";
+    Definition box(rows);
+    XLOPER result;
+    ASSERT_EQ(Show(box, Ok({{2, "B1:B9"}, {4, "3"}}), result), xlretSuccess);
+    Free(result);
+    ASSERT_EQ(Call(xlfDialogBox, result, {&box.value}), xlretSuccess) << "nothing queued";
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& one : seen) {
+        EXPECT_EQ(one.title, "Fit");
+        EXPECT_EQ(one.defaultItem, "4");
+        EXPECT_EQ(one.secondLabel, "O&rder");
+        EXPECT_EQ(one.items, 7u);
+    }
+    EXPECT_TRUE(seen[0].action.ok);
+    EXPECT_EQ(seen[0].action.entries, (std::vector<std::pair<int, std::string>>{{2, "B1:B9"}, {4, "3"}}));
+    EXPECT_FALSE(seen[1].action.ok);
+    EXPECT_TRUE(seen[1].action.entries.empty());
+}
+
 }  // namespace
 }  // namespace zantiq::testing
