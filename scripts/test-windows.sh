@@ -79,7 +79,7 @@ trap stop_sessions EXIT
 windows_pass() {
   local bits=$1 toolchain=$2 build=$3 arch=${4:-}
   echo "== Cross build for $bits-bit Windows ($build)" >&2
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_WARNINGS_AS_ERRORS=ON \
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DZANTIQ_WARNINGS_AS_ERRORS=ON \
     -DZANTIQ_NATIVE_CLI="$root/build-win/native/bin/zantiq" >/dev/null
   cmake --build "$build" -j "$jobs"
 
