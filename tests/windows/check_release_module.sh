@@ -21,7 +21,7 @@ esac
 [[ $version =~ ^([0-9]+)\.([0-9]+)$ ]] || { echo "check_release_module.sh: VERSION is MAJOR.MINOR, not '$version'" >&2; exit 2; }
 major=${BASH_REMATCH[1]} minor=${BASH_REMATCH[2]}
 
-headers=$("$objdump" -p "$xll")
+headers=$("$objdump" -p "$xll" 2>&1) || { fail "objdump cannot read it as a $bits-bit PE file"; exit 1; }
 grep -q "file format $format\$" <<<"$headers" || fail "not a $bits-bit PE file"
 grep -Eq "^Magic[[:space:]]+$magic[[:space:]]" <<<"$headers" || fail "not $kind"
 sections=$("$objdump" -h "$xll")
