@@ -9,7 +9,7 @@
 # tests/windows/imports.txt, all of them in the oldest Windows it states;
 # that states that Windows (MAJOR.MINOR) as its system and subsystem
 # version; and that it has no static TLS directory (which a DLL loaded
-# with LoadLibrary does not get on Windows XP).
+# with LoadLibrary does not get before Windows Vista).
 #   check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR 64|32 MINIMUM
 set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR 64|32 MINIMUM" >&2; exit 2; }

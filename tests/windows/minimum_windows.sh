@@ -5,7 +5,7 @@
 # that the other tests, which run at the same time in the same prefix, keep
 # the prefix's own version.
 #   minimum_windows.sh WINE PROGRAM MODULE WINE_VERSION MAJOR MINOR
-# WINE_VERSION is Wine's name of that Windows (winxp, winxp64).
+# WINE_VERSION is Wine's name of that Windows (win2k, winxp64).
 set -euo pipefail
 [ $# -eq 6 ] || { echo "usage: minimum_windows.sh WINE PROGRAM MODULE WINE_VERSION MAJOR MINOR" >&2; exit 2; }
 wine=$1 program=$2 module=$3 version=$4 major=$5 minor=$6
