@@ -4,6 +4,11 @@
 #   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(ZANTIQ_MINGW_PREFIX i686-w64-mingw32)
+# The oldest Windows the module is for, Windows 2000 (5.0), which its
+# header states: every function it imports is there, and the mingw-w64 run
+# time supports it; Wine's name of it.
+set(ZANTIQ_WINDOWS_MINIMUM 5.0)
+set(ZANTIQ_WINDOWS_MINIMUM_WINE win2k)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
 
 # Doubles in SSE2 registers, as on x86-64: each operation rounds to double

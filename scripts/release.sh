@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# Builds the release artefacts into dist/, each from a Release build of its
-# own, and checks them:
-#   dist/zantiq_VERSION_ARCH.deb   the stand-in host's Debian package (the
-#                                  command, its module, the tour, zantiq(1))
-#   the Windows modules' ZIP       (the marked place below)
-# VERSION is the one of project() in the top CMakeLists.txt.  Builds run
-# JOBS jobs at once (default: the machine's cores).
+# Builds the release artefacts of the project's version (project() in the
+# top CMakeLists.txt) into dist/, each built, tested and checked here:
+#   zantiq_VERSION_ARCH.deb           the stand-in host's Debian package (the
+#                                     command, its module, the tour, zantiq(1)),
+#                                     installed into a scratch root and run there
+#   zantiq-VERSION-windows.zip        the two Windows modules, stripped, as
+#                                     x64/ZANTIQ.XLL and x86/ZANTIQ.XLL, with
+#                                     the install guide and the licence
+#   zantiq-VERSION-windows-debug.zip  their debug information, for crash reports
+# For a Debian 12 machine, as root where packages are still missing.
+# Builds and tests run JOBS jobs at once (default: the machine's cores).
 #   bash scripts/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ $# -eq 0 ] || { echo "usage: release.sh" >&2; exit 2; }
 scripts/setup.sh
 jobs=${JOBS:-$(nproc)}
 if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
   echo "JOBS must be a whole number from 1 (it is '$jobs')" >&2
   exit 2
 fi
+rm -rf dist
 mkdir -p dist
 
 echo "== The Debian package of the stand-in host" >&2
@@ -31,8 +37,12 @@ mv "$packing/$deb" "dist/$deb"
 bash tests/release/debian_package.sh build-release "$version" \
   "$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build-release/CMakeCache.txt)"
 
-# == The Windows modules' ZIP (both ZANTIQ.XLL files, the install guide and
-#    the licence) is built here, into dist/ beside the Debian package.
+# Windows: the modules that the Windows pass builds and tests are the ones
+# packed (scripts/windows-zip.sh checks the ZIPs).
+echo "== Windows: the two modules, built and tested under Wine" >&2
+JOBS=$jobs bash scripts/test-windows.sh 64 32
+echo "== Windows: the ZIPs" >&2
+bash scripts/windows-zip.sh dist
 
-echo "The release artefacts are in dist/:" >&2
+echo "The release artefacts, in dist/:" >&2
 ls -l dist >&2

@@ -3,8 +3,11 @@
 # with mingw-w64, for 64-bit and for 32-bit Windows, and runs each build
 # under Wine: the module loaded with LoadLibrary, its exports and imports
 # read with objdump, its entries called with the host's calling convention,
-# and its answers compared with a native build's.  For a Debian 12 machine,
-# as root where the packages are still missing.  Exits non-zero on a failure.
+# and its answers compared with a native build's; with both, the ZIPs of
+# the release packed and checked (scripts/windows-zip.sh).  The modules
+# are built as shipped (Release, stripped, the debug information beside
+# them) and tested as they are.  For a Debian 12 machine, as root where
+# the packages are still missing.  Exits non-zero on a failure.
 #   test-windows.sh [64] [32]     (both when none is named)
 # Builds and tests run JOBS jobs at once (default: the machine's cores).
 #
@@ -79,7 +82,7 @@ trap stop_sessions EXIT
 windows_pass() {
   local bits=$1 toolchain=$2 build=$3 arch=${4:-}
   echo "== Cross build for $bits-bit Windows ($build)" >&2
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIQ_WARNINGS_AS_ERRORS=ON \
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DZANTIQ_WARNINGS_AS_ERRORS=ON \
     -DZANTIQ_NATIVE_CLI="$root/build-win/native/bin/zantiq" >/dev/null
   cmake --build "$build" -j "$jobs"
 
@@ -97,4 +100,8 @@ windows_pass() {
 
 if wants 64; then windows_pass 64 cmake/mingw-w64-x86_64.cmake build-win; fi
 if wants 32; then windows_pass 32 cmake/mingw-w64-i686.cmake build-win32 win32; fi
+if wants 64 && wants 32; then
+  echo "== The Windows ZIPs of the two modules, as the release packs them (build-win/zip)" >&2
+  bash scripts/windows-zip.sh build-win/zip
+fi
 echo "The Windows pass passed: ${passes[*]/%/-bit}." >&2

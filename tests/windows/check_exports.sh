@@ -3,12 +3,17 @@
 # a DLL of the host's kind (PE32+ for a 64-bit host, PE32 for a 32-bit one)
 # that exports every entry of addin/resources/entries.inc and, under the
 # exact names the host looks up (the host names of each line), an alias at
-# its entry's address, and nothing else (no decorated name either); and
-# that imports nothing but Excel4v, by that plain name, from XLCALL32.DLL,
-# KERNEL32, USER32 and the C runtime.
-#   check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR 64|32
+# its entry's address, and nothing else (no decorated name either); that
+# imports nothing but Excel4v, by that plain name, from XLCALL32.DLL, and
+# from KERNEL32, USER32 and the C runtime only the functions listed in
+# tests/windows/imports.txt, all of them in the oldest Windows it states;
+# that states that Windows (MAJOR.MINOR) as its system and subsystem
+# version; and that it has no static TLS directory (which a DLL loaded
+# with LoadLibrary does not get before Windows Vista).
+#   check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR 64|32 MINIMUM
 set -euo pipefail
-objdump=$1 xll=$2 source=$3 bits=$4
+[ $# -eq 5 ] || { echo "usage: check_exports.sh OBJDUMP ZANTIQ.XLL SOURCE_DIR 64|32 MINIMUM" >&2; exit 2; }
+objdump=$1 xll=$2 source=$3 bits=$4 minimum=$5
 dump=$("$objdump" -p "$xll")
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -75,9 +80,39 @@ xlcall=$(awk '/DLL Name: /{inside = (toupper($3) == "XLCALL32.DLL"); next}
   inside && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print $3}' <<<"$dump")
 [ "$xlcall" = "Excel4v" ] || fail "imports from XLCALL32.DLL: '${xlcall//$'\n'/ }', not Excel4v alone"
 
+# The other imports, each against the list of the functions allowed.
+declare -A allowed=()
+while read -r dll name only; do
+  [[ -z $dll || $dll == \#* ]] && continue
+  [[ -z $only || $only == "$bits" ]] && allowed[$dll:$name]=1
+done <"$source/tests/windows/imports.txt"
+[ ${#allowed[@]} -gt 0 ] || fail "no allowed imports read from tests/windows/imports.txt"
+imports=0
+while read -r dll name; do
+  imports=$((imports + 1))
+  [ "$dll" = XLCALL32.DLL ] && continue
+  [ -n "${allowed[$dll:$name]:-}" ] || fail "imports $name from $dll, which tests/windows/imports.txt does not list"
+done < <(awk '/DLL Name: /{dll = toupper($3); next}
+  /^[[:space:]]*$/ {dll = ""}
+  dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print dll, $3}' <<<"$dump")
+[ $imports -gt 0 ] || fail "no imported functions read"
+
+# The oldest Windows, as the system and the subsystem version.
+[[ $minimum =~ ^([0-9]+)\.([0-9]+)$ ]] || fail "the minimum '$minimum' is not MAJOR.MINOR"
+for field in OSystem Subsystem; do
+  stated=$(awk -v major="Major${field}Version" -v minor="Minor${field}Version" \
+    '$1 == major {m = $2} $1 == minor {n = $2} END {print m "." n}' <<<"$dump")
+  [ "$stated" = "$minimum" ] || fail "the header's ${field/OSystem/system} version is $stated, not $minimum"
+done
+
+# No static TLS directory: its entry of the data directory is empty.
+tls=$(grep -E '^Entry 9 [0-9a-f]+ [0-9a-f]+ Thread Storage Directory' <<<"$dump" || true)
+[ -n "$tls" ] || fail "no TLS entry read in the data directory"
+[[ -z $tls || $tls =~ ^Entry\ 9\ 0+\ 0+\  ]] || fail "has a static TLS directory: $tls"
+
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed; the exports read:" >&2
   printf '  %s\n' "${!exported[@]}" | sort >&2
   exit 1
 fi
-echo "ZANTIQ.XLL ($kind): ${#exported[@]} exports (${#entries[@]} entries and their host names), imports ${dlls[*]}"
+echo "ZANTIQ.XLL ($kind, Windows $minimum): ${#exported[@]} exports (${#entries[@]} entries and their host names), $imports imports from ${dlls[*]}, no TLS directory"

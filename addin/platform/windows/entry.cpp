@@ -23,3 +23,12 @@ extern "C" int __stdcall DllMain(HINSTANCE instance, unsigned long reason, void*
         return WEP(reserved != nullptr ? kWepSystemExit : kWepFreeDll);
     return 1;
 }
+
+// The C run time's DLL start-up calls the thread-local storage set-up
+// through this pointer, when it is not null, and the library member that
+// would define it also brings the image's static TLS directory, its
+// callbacks and their per-thread bookkeeping.  The module has no
+// thread-local variable, so none of that is needed: defined here as null,
+// the member is not linked, and the module carries no TLS directory.
+using TlsCallback = void(__stdcall*)(void* module, unsigned long reason, void* reserved);
+extern "C" const TlsCallback __dyn_tls_init_callback = nullptr;

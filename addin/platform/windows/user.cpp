@@ -1,5 +1,5 @@
 // The USER calls on Windows: the message table is the module's string-table
-// resource (resources/zantiq.rc), read with LoadStringA; the formatter and
+// resource (resources/zantiq.rc.in), read with LoadStringA; the formatter and
 // the message box are the system's own.
 #include "win32.h"
 
