@@ -253,13 +253,22 @@ bool AskOnTerminal(const std::string& question)
         ssize_t written = write(terminal, text.data(), text.size());
         (void)written;
     };
+    // Ctrl-C stays blocked but while the wait lasts (ppoll unblocks it
+    // atomically), so a press between the check and the wait cannot be
+    // missed and leave the wait for ever.
+    sigset_t interrupt, original;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &original);
+    sigset_t unblocked = original;
+    sigdelset(&unblocked, SIGINT);
     const std::string prompt = question + " [OK/Cancel] ";
     say("\n" + prompt);
     std::string line;
     bool answer = true;
     while (true) {
         pollfd ready{terminal, POLLIN, 0};
-        int polled = poll(&ready, 1, -1);
+        int polled = Interrupted != 0 ? 0 : ppoll(&ready, 1, nullptr, &unblocked);
         if (Interrupted != 0) {
             Interrupted = 0;
             say("\n");
@@ -285,6 +294,7 @@ bool AskOnTerminal(const std::string& question)
         line.clear();
         say(prompt);
     }
+    sigprocmask(SIG_SETMASK, &original, nullptr);
     close(terminal);
     return answer;
 #endif
