@@ -1,10 +1,15 @@
 #include "fit.h"
 
 #include "cells.h"
+#include "chart.h"
+#include "function_charts.h"
+#include "macros.h"
 #include "script.h"
 #include "session.h"
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -306,6 +311,29 @@ void NoteIteration(const std::optional<std::string>& text, long& iteration)
         iteration = std::stol(text->substr(digits, end - digits));
 }
 
+// The model on a fine grid across the points, at the fitted parameters:
+// the formula compiled apart from the fit's macro (whose calls the command
+// counts), `i` the index of the point nearest each x.
+template <typename Statistic>
+void ModelOnGrid(const std::string& formula, std::size_t parameters, const Statistic& statistic, FitPicture& picture)
+{
+    std::shared_ptr<host::CompiledFormula> model = host::CompileFormula(kMacroName, formula);
+    for (std::size_t j = 0; j < parameters; ++j) {
+        const host::Value& cell = statistic(0, j);
+        *host::ParameterSlot(*model, j + 1) = cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
+    }
+    double low = *std::min_element(picture.x.begin(), picture.x.end());
+    double high = *std::max_element(picture.x.begin(), picture.x.end());
+    picture.gridX = FineGrid(low, high, 401);
+    for (double at : picture.gridX) {
+        std::size_t nearest = 0;
+        for (std::size_t k = 1; k < picture.x.size(); ++k)
+            if (std::fabs(picture.x[k] - at) < std::fabs(picture.x[nearest] - at))
+                nearest = k;
+        picture.gridY.push_back(host::EvaluateFormula(*model, static_cast<double>(nearest), at));
+    }
+}
+
 }  // namespace
 
 bool ParseNumberList(const std::string& text, std::vector<double>& numbers, std::string& problem)
@@ -479,8 +507,38 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
         iteration = endingIterations;
     out << "iterations: " << iteration << '\n';
     out << "model calls: " << macro->calls << '\n';
-    out << "outcome: " << (converged ? "converged after " + std::to_string(iteration) + " iterations" : outcome) << '\n';
-    return converged ? kFitResult : kFitNotConverged;
+    std::string ending = converged ? "converged after " + std::to_string(iteration) + " iterations" : outcome;
+    out << "outcome: " << ending << '\n';
+    int code = converged ? kFitResult : kFitNotConverged;
+    if (options.plot.empty())
+        return code;
+    FitPicture picture;
+    picture.formula = options.formula;
+    picture.x = x;
+    picture.y = y;
+    picture.outcome = ending;
+    picture.converged = converged;
+    for (std::size_t r = 0; r < x.size(); ++r) {
+        const host::Value& fitted = data.Cell(kOutputRow + r, kParameterColumn);
+        picture.fitted.push_back(fitted.kind == host::Value::Kind::Number ? fitted.number : std::nan(""));
+    }
+    // Six significant digits in the legend, as the sheet shows them.
+    auto shortText = [&](std::size_t row, std::size_t j) {
+        const host::Value& cell = statistic(row, j);
+        return cell.kind == host::Value::Kind::Number ? TickText(cell.number) : statisticText(row, j);
+    };
+    for (std::size_t j = 0; j < parameters; ++j)
+        picture.parameters.push_back('p' + std::to_string(j + 1) + " = " + shortText(0, j) + " +- " +
+                                     shortText(1, j));
+    ModelOnGrid(options.formula, parameters, statistic, picture);
+    std::string svg;
+    std::string problem;
+    if (!DrawFitChart(picture, svg, problem) || !WriteChartFile(options.plot, svg, problem)) {
+        errors << "zantiq: no chart: " << problem << '\n';
+        return kFitUsage;
+    }
+    errors << "zantiq: chart written to " << options.plot << '\n';
+    return code;
 }
 
 }  // namespace zantiq::cli

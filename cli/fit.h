@@ -44,6 +44,7 @@ struct FitOptions {
     std::string data;                // DATA.csv
     std::string formula;             // in i, x and p1..pN
     std::vector<std::string> lists;  // START, or START UPPER LOWER
+    std::string plot;                // FILE.svg for the fit's chart, or empty
 };
 
 // A comma-separated list of numbers ("500,1e-4"); false with `problem` set.

@@ -13,6 +13,7 @@
 // prints the host's log of every callback on standard error at the end.
 #include "cells.h"
 #include "fit.h"
+#include "function_charts.h"
 #include "session.h"
 #include "runner.h"
 
@@ -33,19 +34,23 @@ namespace {
 constexpr int kExitAnswer = 0;
 constexpr int kExitErrorAnswer = 1;
 constexpr int kExitUsage = 2;
+// The folder of the working folder that the tour writes its charts into.
+constexpr const char* kTourOutput = "zantiq-tour";
 
 void PrintUsage(std::ostream& out)
 {
     out << "usage: zantiq [--xll PATH] [--strict] [--trace] [demo [TOUR]]\n"
            "       zantiq [--xll PATH] [--strict] [--trace] run SCRIPT\n"
-           "       zantiq [--xll PATH] [--strict] [--trace] call FUNCTION ARG...\n"
+           "       zantiq [--xll PATH] [--strict] [--trace] call FUNCTION ARG... [--plot FILE.svg]\n"
            "       zantiq [--xll PATH] [--strict] [--trace] registrations\n"
            "       zantiq [--xll PATH] [--progress] [--trace] fit DATA.csv FORMULA START [UPPER LOWER]\n"
+           "                  [--plot FILE.svg]\n"
            "Options go before the command, in any order:\n"
            "  --xll PATH  the add-in file (else $ZANTIQ_XLL, else ZANTIQ.XLL beside zantiq)\n"
            "  --strict    the host refuses what the real host refuses during a call\n"
            "  --progress  fit: each status text on its own line on standard error\n"
            "  --trace     every callback the add-in made, one a line on standard error\n"
+           "  --plot FILE.svg  call, fit: the answer charted as SVG (also after the command)\n"
            "demo runs the bundled tour; run runs a session script and prints its\n"
            "transcript.  A script holds one step a line (docs/cli.md tells each):\n"
            "  say TEXT | open | registrations | call FUNCTION ARG...\n"
@@ -59,6 +64,8 @@ void PrintUsage(std::ostream& out)
            "  choose MENU > ENTRY | addin add | addin remove | addin close | addin list\n"
            "  expect menu bar NAMES | expect [no] menu NAME | expect registered N\n"
            "  expect loaded | expect unloaded | expect alert TEXT | expect addin TEXT\n"
+           "  plot BLOCK points|lines [...] [x LABEL] [y LABEL] to FILE.svg [TITLE]\n"
+           "  plot REF levels [y LABEL] to FILE.svg [TITLE]\n"
            "Exit code of run: 0, 1 when an expect step failed, 2 when a step could not\n"
            "run.\n"
            "An ARG is a CSV file (one row a line), an inline matrix such as \"2,1;1,2\",\n"
@@ -89,7 +96,7 @@ int UsageError(const std::string& problem)
 }
 
 int Call(const std::string& addin, bool strict, bool trace, const std::string& function,
-         const std::vector<std::string>& texts)
+         const std::vector<std::string>& texts, const std::string& plot)
 {
     std::vector<zantiq::host::Value> arguments;
     for (const std::string& text : texts) {
@@ -112,9 +119,12 @@ int Call(const std::string& addin, bool strict, bool trace, const std::string& f
     }
     zantiq::host::Value answer = host.Call(function, arguments);
     std::cout << zantiq::cli::FormatCsv(answer);
+    int code = answer.IsError() ? kExitErrorAnswer : kExitAnswer;
+    if (!plot.empty() && !zantiq::cli::WriteFunctionChart(host, function, arguments, answer, plot, std::cerr))
+        code = answer.IsError() ? kExitErrorAnswer : kExitUsage;
     if (trace)
         zantiq::cli::PrintTrace(host, std::cerr);
-    return answer.IsError() ? kExitErrorAnswer : kExitAnswer;
+    return code;
 }
 
 int Run(const std::vector<std::string>& words)
@@ -132,6 +142,8 @@ int Run(const std::vector<std::string>& words)
     std::string addin = zantiq::cli::FindAddin(line.addin);
     if (line.progress && (command.empty() || command[0] != "fit"))
         return UsageError("--progress is an option of fit");
+    if (!line.plot.empty() && (command.empty() || (command[0] != "fit" && command[0] != "call")))
+        return UsageError("--plot is an option of call and fit");
 
     if (command.empty() || command[0] == "demo") {
         if (command.size() > 2)
@@ -139,18 +151,19 @@ int Run(const std::vector<std::string>& words)
         std::string tour = command.size() == 2 ? command[1] : ZANTIQ_TOUR;
         if (const char* fromEnvironment = std::getenv("ZANTIQ_TOUR"); command.size() < 2 && fromEnvironment)
             tour = fromEnvironment;
-        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace}, std::cout, std::cerr);
+        // The tour writes its charts into a folder of the working folder.
+        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace, kTourOutput}, std::cout, std::cerr);
     }
     if (command[0] == "run") {
         if (command.size() != 2)
             return UsageError("run takes one SCRIPT");
-        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace}, std::cout, std::cerr);
+        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace, ""}, std::cout, std::cerr);
     }
     if (command[0] == "call") {
         if (command.size() < 2)
             return UsageError("call needs a FUNCTION");
         return Call(addin, strict, line.trace, command[1],
-                    std::vector<std::string>(command.begin() + 2, command.end()));
+                    std::vector<std::string>(command.begin() + 2, command.end()), line.plot);
     }
     if (command[0] == "registrations") {
         if (command.size() != 1)
@@ -179,6 +192,7 @@ int Run(const std::vector<std::string>& words)
         fit.data = command[1];
         fit.formula = command[2];
         fit.lists.assign(command.begin() + 3, command.end());
+        fit.plot = line.plot;
         return zantiq::cli::RunFit(fit, std::cout, std::cerr);
     }
     if (command[0] == "help") {

@@ -1,6 +1,8 @@
 #include "runner.h"
 
 #include "cells.h"
+#include "chart.h"
+#include "plot_step.h"
 #include "script.h"
 #include "session.h"
 #include "xlcall.h"
@@ -246,6 +248,7 @@ private:
         case Verb::Menu: return ShowMenu(step);
         case Verb::Choose: return Choose(step);
         case Verb::Addin: return UseManager(step);
+        case Verb::Plot: return Plot(step);
         }
         return Fail("a step this runner does not know");
     }
@@ -472,6 +475,28 @@ private:
         std::size_t columns = readBack.IsArray() ? readBack.columns : 1;
         host::Area area{0, static_cast<std::uint16_t>(rows - 1), 0, static_cast<std::uint8_t>(columns - 1)};
         out_ << "Saved " << document->name << " (" << host::AreaText(area, true) << ") as " << file << ".\n";
+        return true;
+    }
+
+    // A chart of cells, written into the output folder (the script's unless
+    // the options name another, created when missing).
+    bool Plot(const Step& step)
+    {
+        std::string svg;
+        std::string summary;
+        std::string problem;
+        if (!DrawPlot(step.plot, host_.workbook, svg, summary, problem))
+            return Fail("no chart: " + problem);
+        fs::path folder = options_.output.empty() ? folder_ : fs::path(options_.output);
+        const std::string& file = step.plot.file;
+        fs::path target = folder.empty() || fs::path(file).is_absolute() ? fs::path(file) : folder / file;
+        std::error_code status;
+        if (!target.parent_path().empty())
+            fs::create_directories(target.parent_path(), status);
+        if (!WriteChartFile(target.string(), svg, problem))
+            return Fail(problem);
+        out_ << "Chart " << (step.plot.title.empty() ? file : '"' + step.plot.title + '"') << " (" << summary
+             << ") written to " << target.string() << ".\n";
         return true;
     }
 

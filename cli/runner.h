@@ -23,6 +23,7 @@ struct ScriptOptions {
     bool strict = false;    // the host refuses what the real host refuses during a call
     std::string kind = "script";  // how messages name the script: "script", "tour"
     bool trace = false;   // the host's callback log on `errors` at the end
+    std::string output;   // the folder plot writes its charts into; empty: the script's
 };
 
 // Reads every step of the script at `path` and, when all of them read,

@@ -452,6 +452,11 @@ bool ReadStatus(const Words& words, Step& step, std::string&)
     return words[1] == "history" && words.size() == (step.exact ? 3u : 2u);
 }
 
+bool ReadPlot(const Words& words, Step& step, std::string& problem)
+{
+    return ParsePlot(words, step.plot, problem);
+}
+
 // Verbs whose rest of the line is taken as written (a formula, a
 // definition): "LEFT = RIGHT" split at the first "=".
 bool SplitAtEquals(const std::string& rest, std::string& left, std::string& right)
@@ -527,6 +532,7 @@ const VerbRow kVerbs[] = {
     {"menu", Verb::Menu, "menu bar, or menu NAME", ReadMenu},
     {"choose", Verb::Choose, "choose MENU > ENTRY", ReadChoose},
     {"addin", Verb::Addin, "addin add, addin remove, addin close, or addin list", ReadAddin},
+    {"plot", Verb::Plot, "plot BLOCK points|lines [...] to FILE.svg [TITLE]", ReadPlot},
 };
 
 }  // namespace

@@ -39,6 +39,12 @@
 //   expect loaded | unloaded  whether the add-in is loaded
 //   expect alert TEXT         the last alert since the last such check
 //   expect addin TEXT         the name the add-in manager lists
+//   plot BLOCK points|lines [as NAMES] [BLOCK KIND...] [below BLOCK KIND...]
+//        [x LABEL] [y LABEL] [y2 LABEL] to FILE.svg [TITLE]
+//                             ranges charted as SVG: each block's first column
+//                             (or row) x, the others series (plot_step.h)
+//   plot REF levels [y LABEL] to FILE.svg [TITLE]
+//                             every number of REF as a level of an energy diagram
 //
 // VALUES are typed as into cells: rows split by ';', cells by ','; a
 // number, TRUE or FALSE, an error name such as #N/A, a text, or nothing
@@ -49,6 +55,7 @@
 #pragma once
 
 #include "host.h"
+#include "plot_step.h"
 
 #include <cstddef>
 #include <string>
@@ -87,6 +94,7 @@ enum class Verb {
     Menu,
     Choose,
     Addin,
+    Plot,
 };
 
 // What an expect step checks.
@@ -126,6 +134,7 @@ struct Step {
     bool exact = false;                    // print exact; status history all
     long count = 0;                        // break at check N; expect registered N
     double tolerance = 0.0;                // expect ... within TOL
+    PlotSpec plot;                         // plot
 };
 
 // Reads one line (without its line end) into `step`; false with `problem`

@@ -31,6 +31,25 @@ void PrintTrace(const host::Host& host, std::ostream& errors)
     }
 }
 
+namespace {
+
+// --plot FILE.svg at words[at]; `at` moves onto the file.
+bool TakePlot(const std::vector<std::string>& words, std::size_t& at, CommandLine& line, std::string& problem)
+{
+    if (!line.plot.empty()) {
+        problem = "--plot is given twice";
+        return false;
+    }
+    if (at + 1 >= words.size() || words[at + 1].empty()) {
+        problem = "--plot needs a FILE.svg";
+        return false;
+    }
+    line.plot = words[++at];
+    return true;
+}
+
+}  // namespace
+
 bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, std::string& problem)
 {
     line = CommandLine();
@@ -58,6 +77,9 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
                 return false;
             }
             line.strict = true;
+        } else if (word == "--plot") {
+            if (!TakePlot(words, next, line, problem))
+                return false;
         } else if (word == "--xll" || word.starts_with("--xll=")) {
             if (addinGiven) {
                 problem = "--xll is given twice";
@@ -87,6 +109,11 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
                 return false;
             }
             line.progress = true;
+            continue;
+        }
+        if ((fit || call) && i > next && word == "--plot") {
+            if (!TakePlot(words, i, line, problem))
+                return false;
             continue;
         }
         bool argument = (call && i >= next + 2) || (fit && i > next);

@@ -19,6 +19,7 @@ struct CommandLine {
     bool help = false;    // --help or -h
     bool progress = false;  // --progress: fit's status texts on standard error, one a line
     bool trace = false;     // --trace: the host keeps its callback log, printed on standard error at the end
+    std::string plot;  // --plot FILE.svg: call's or fit's chart
     std::vector<std::string> command;
 };
 
