@@ -378,10 +378,13 @@ AxisTicks RoundTicks(double low, double high, std::size_t most)
 found:
     long double count = std::round((last - first) / step);
     ticks.step = static_cast<double>(step);
-    ticks.first = static_cast<double>(first);
-    ticks.last = static_cast<double>(last);
+    ticks.first = first;
+    ticks.last = last;
     for (long double k = 0; k <= count; k += 1) {
-        double value = static_cast<double>(first + k * step);
+        long double exact = first + k * step;
+        if (std::fabs(exact) > std::numeric_limits<double>::max())
+            continue;
+        double value = static_cast<double>(exact);
         // Multiples of the step that rounding leaves a hair off zero are zero.
         if (std::fabs(value) < static_cast<double>(step) * 1e-9)
             value = 0;

@@ -81,9 +81,11 @@ bool WriteChartFile(const std::string& path, const std::string& svg, std::string
 // The ticks of an axis over [low, high]: steps of 1, 2 or 5 x 10^k, at most
 // `most` of them (at least 3), the first at or below `low`, the last at or
 // above `high`.
+// The ends are long doubles: at the ends of the range of doubles the last
+// tick may lie beyond it (and is then not labelled).
 struct AxisTicks {
-    double first = 0;
-    double last = 1;
+    long double first = 0;
+    long double last = 1;
     double step = 1;
     std::vector<double> values;
     int digits = 6;  // significant digits that tell every two labels apart

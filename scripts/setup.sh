@@ -10,6 +10,7 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libbenchmark-dev libmuparser-dev
   libmpfr-dev  # the test of the wide numbers only; without it that test is not built
+  chromium fonts-dejavu-core  # tests/browser/: the charts rendered and checked in headless Chromium, in the font their widths assume
   "$@")
 missing=()
 for package in "${packages[@]}"; do
