@@ -624,9 +624,14 @@ bool DrawLevelChart(const LevelChart& chart, std::string& svgText, std::string& 
         degenerate += group.size() > 1 ? 1 : 0;
     if (degenerate > 0)
         legend.push_back({"levels side by side are degenerate (equal within 1e-9 of the largest)"});
+    double bottom = kChartHeight - kEdge - 10;
+    double spacing = kTickSize + 3;
+    // More levels than labels fit beside the axis: the axis alone tells them.
+    bool labelled = static_cast<double>(groups.size()) * spacing <= bottom - top + spacing;
+    if (!labelled)
+        legend.push_back({"the levels' values are left out: too many to write beside them"});
     double legendWidth = LegendWidth(legend);
     double right = kChartWidth - kEdge - (legendWidth > 0 ? legendWidth + kEdge : 0);
-    double bottom = kChartHeight - kEdge - 10;
     AxisTicks ticks = TicksThatFit(levels.back(), levels.front(), bottom - top, false);
     double widestTick = 0;
     for (double value : ticks.values)
@@ -657,7 +662,6 @@ bool DrawLevelChart(const LevelChart& chart, std::string& svgText, std::string& 
     std::vector<double> labelY;
     for (const auto& group : groups)
         labelY.push_back(yScale.At(group.front()));
-    double spacing = kTickSize + 3;
     for (std::size_t k = 1; k < labelY.size(); ++k)
         labelY[k] = std::max(labelY[k], labelY[k - 1] + spacing);
     if (!labelY.empty() && labelY.back() > bottom + spacing / 2) {
@@ -676,6 +680,8 @@ bool DrawLevelChart(const LevelChart& chart, std::string& svgText, std::string& 
                       << Number(x1 + width) << "\" y2=\"" << Number(at) << "\" data-y=\"" << Exact(group[k])
                       << "\" stroke=\"" << kPalette[0] << "\" stroke-width=\"3\"/>\n";
         }
+        if (!labelled)
+            continue;
         svg.Raw() << "<polyline points=\"" << Number(columnRight + 4) << ',' << Number(at) << ' '
                   << Number(labelsLeft - 4) << ',' << Number(labelY[g]) << "\" fill=\"none\" stroke=\"#999999\"/>\n";
         std::string text = TickText(group.front(), std::max(ticks.digits, 6));
@@ -729,6 +735,7 @@ bool DrawMatrixChart(const MatrixChart& chart, std::string& svgText, std::string
     bool headings = cell >= kTickSize + 2;
     if (!numbers)
         legend.push_back({"the numbers are left out: the cells are too small for them"});
+    std::size_t tooWide = 0;
     svg.Raw() << "<g class=\"panel\" data-panel=\"0\">\n";
     svg.Text(left + cell * static_cast<double>(chart.columns) / 2, top + kLabelSize / 2, chart.columnLabel,
              kLabelSize, "middle", "xlabel");
@@ -761,12 +768,21 @@ bool DrawMatrixChart(const MatrixChart& chart, std::string& svgText, std::string
             svg.Raw() << "<rect class=\"cell\" x=\"" << Number(x) << "\" y=\"" << Number(y) << "\" width=\""
                       << Number(cell) << "\" height=\"" << Number(cell) << "\" fill=\"" << fill
                       << "\" stroke=\"#ffffff\" data-value=\"" << (Finite(value) ? Exact(value) : "none") << "\"/>\n";
-            if (numbers && Finite(value))
-                svg.Text(x + cell / 2, y + cell / 2, TickText(value, 3), kTickSize, "middle", "cellvalue",
-                         depth > 0.55 ? " fill=\"#ffffff\"" : "");
+            if (numbers && Finite(value)) {
+                std::string text = TickText(value, 3);
+                for (int digits = 2; digits > 0 && TextWidth(text, kTickSize) > cell - 4; --digits)
+                    text = TickText(value, digits);
+                if (TextWidth(text, kTickSize) <= cell - 4)
+                    svg.Text(x + cell / 2, y + cell / 2, text, kTickSize, "middle", "cellvalue",
+                             depth > 0.55 ? " fill=\"#ffffff\"" : "");
+                else
+                    ++tooWide;
+            }
         }
     }
     svg.Raw() << "</g>\n";
+    if (tooWide > 0)
+        legend.push_back({SeriesWord(tooWide, "number", "numbers") + " left out: too wide for their cells"});
     DrawLegend(svg, legend, right + kEdge, top, kChartHeight - kEdge);
     svgText = svg.Finish();
     return true;

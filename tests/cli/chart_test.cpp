@@ -129,6 +129,24 @@ TEST(ChartDrawing, DegenerateLevelsStandSideBySide)
     EXPECT_NE(svg.find("degenerate"), std::string::npos);
 }
 
+TEST(ChartDrawing, TooManyLevelsOrCellsLeaveTheirNumbersOutAndSaySo)
+{
+    std::string svg;
+    std::string problem;
+    cli::LevelChart many{"levels", "E", {}, {}};
+    for (int k = 0; k < 80; ++k)
+        many.levels.push_back(k);
+    ASSERT_TRUE(cli::DrawLevelChart(many, svg, problem)) << problem;
+    EXPECT_EQ(Count(svg, "class=\"level\""), 80u);
+    EXPECT_EQ(Count(svg, "class=\"levellabel\""), 0u);
+    EXPECT_NE(svg.find("values are left out"), std::string::npos);
+    cli::MatrixChart matrix{"m", "r", "c", 40, 40, std::vector<double>(1600, 0.5), {}};
+    ASSERT_TRUE(cli::DrawMatrixChart(matrix, svg, problem)) << problem;
+    EXPECT_EQ(Count(svg, "class=\"cell\""), 1600u);
+    EXPECT_EQ(Count(svg, "class=\"cellvalue\""), 0u);
+    EXPECT_NE(svg.find("the numbers are left out"), std::string::npos);
+}
+
 TEST(PlotStep, ReadsItsForms)
 {
     struct Case {
