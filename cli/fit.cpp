@@ -476,6 +476,8 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
     if (corner.kind != host::Value::Kind::Number) {
         if (host.Alerts().empty())
             errors << "zantiq: the fit gave no result\n";
+        if (!options.plot.empty())
+            errors << "zantiq: no chart: the fit gave no result\n";
         return kFitNoResult;
     }
     auto statistic = [&](std::size_t row, std::size_t j) {

@@ -337,6 +337,11 @@ TEST(FitChart, ShowsTheModelTheParametersAndTheEnding)
         EXPECT_EQ(Count(svg.str(), "<polyline class=\"line\""), 1u);
     }
     std::remove(path.c_str());
+    // No result, no chart, and the command says so.
+    CommandRun none = Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " fit " + e +
+                             "/decay.csv \"p1+sqrt(-1)\" 1 --plot " + path);
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("zantiq: no chart: the fit gave no result"), std::string::npos) << none.err;
 }
 
 }  // namespace
