@@ -655,9 +655,10 @@ bool DrawLevelChart(const LevelChart& chart, std::string& svgText, std::string& 
     double labelWidest = 0;
     for (double level : levels)
         labelWidest = std::max(labelWidest, TextWidth(TickText(level, ticks.digits + 0), kTickSize));
-    double labelsLeft = right - labelWidest - 6;
     double columnLeft = left + 30;
-    double columnRight = std::min(labelsLeft - 40, columnLeft + 110.0 * static_cast<double>(widestGroup));
+    double columnRight =
+        std::min(right - labelWidest - 6 - 40, columnLeft + 110.0 * static_cast<double>(widestGroup));
+    double labelsLeft = columnRight + 40;
     double gap = 10;
     std::vector<double> labelY;
     for (const auto& group : groups)
