@@ -17,6 +17,10 @@
       pairs.push([value, across ? c.x : c.y]);
     }
     if (pairs.length < 2) return null;
+    // Values in units of the largest, so that neither squares nor sums
+    // leave the range of doubles.
+    const unit = Math.max(...pairs.map((p) => Math.abs(p[0]))) || 1;
+    for (const p of pairs) p[0] /= unit;
     const n = pairs.length;
     const mv = pairs.reduce((s, p) => s + p[0], 0) / n;
     const mp = pairs.reduce((s, p) => s + p[1], 0) / n;
@@ -27,8 +31,8 @@
     const a = mp - b * mv;
     for (const [v, p] of pairs)
       if (Math.abs(a + b * v - p) > tolerance)
-        findings.push(where + ': the tick label ' + v + ' is off the axis\'s scale by ' + (p - a - b * v).toFixed(1) + ' px');
-    return (value) => a + b * value;
+        findings.push(where + ': the tick label ' + v * unit + ' is off the axis\'s scale by ' + (p - a - b * v).toFixed(1) + ' px');
+    return (value) => a + b * (value / unit);
   }
   function near(what, value, expected, pixel) {
     if (!(Math.abs(expected - pixel) <= tolerance))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The charts of the tour, of "zantiq call --plot" for every worksheet
-# function and of "zantiq fit --plot", drawn into OUT and checked in headless
+# function, of "zantiq fit --plot" and of the edge cases of chart_edges.zq,
+# drawn into OUT and checked in headless
 # Chromium (chart_check.sh); their screenshots stay in OUT/screenshots for a
 # person to look at.
 #   chart_test.sh ZANTIQ ZANTIQ.XLL EXAMPLES OUT
@@ -27,6 +28,9 @@ call smoothsg_derivative SmoothSG "$e/noisy.csv" 2 1
 call smoothwt SmoothWt "$e/noisy.csv" "1,2,1"
 call cubicsplines CubicSplines "$e/titration_volume.csv" "$e/titration_ph.csv"
 call calcspline CalcSpline "$e/titration_volume.csv" "$e/titration_spline.csv" "7.5;12.5;19.75;20.25;35"
+cp "$here/chart_edges.zq" "$out/edges.zq"
+"$zantiq" --xll "$xll" run "$out/edges.zq" >/dev/null
+charts+=("$out"/extremes.svg "$out"/constant.svg "$out"/row.svg "$out"/tiny_levels.svg)
 "$zantiq" --xll "$xll" fit "$e/decay.csv" "p1*exp(-p2*x)" 100,0.5 --plot "$out/fit.svg" >/dev/null
 charts+=("$out/fit.svg")
 exec bash "$here/chart_check.sh" --screenshots "$out/screenshots" "${charts[@]}"
