@@ -1,6 +1,7 @@
 #include "chart.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -53,12 +54,12 @@ std::string Number(double value)
     return text == "-0" ? "0" : text;
 }
 
-// A value as a data attribute: every digit.
+// A value as a data attribute: the shortest text that reads back as it.
 std::string Exact(double value)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
+    auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return status == std::errc() ? std::string(buffer, end) : std::string("NaN");
 }
 
 // The length of the UTF-8 sequence that starts `text` at `at`, 0 for none.

@@ -1,11 +1,16 @@
 #include "plot_step.h"
 
 #include "cells.h"
+#include "function_charts.h"
+#include "macros.h"
+#include "module.h"
 #include "script.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <optional>
 
 namespace zantiq::cli {
@@ -120,6 +125,70 @@ double NumberOf(const host::Value& cell)
     return cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
 }
 
+// A formula macro as a line across the x of the chart's series, with its
+// parameters from the block's cells, compiled apart from the macro itself
+// (whose calls a fit counts).
+bool ModelCurve(const PlotBlock& plot, const host::Workbook& workbook, const XyChart& chart, ChartSeries& curve,
+                std::string& problem)
+{
+    std::size_t bang = plot.model.rfind('!');
+    std::string sheetName = plot.model.substr(0, bang);
+    std::string macroName = plot.model.substr(bang + 1);
+    const host::Document* sheet = workbook.Find(sheetName);
+    const host::Macro* macro = nullptr;
+    if (sheet != nullptr)
+        for (const host::Macro& candidate : sheet->Macros())
+            if (host::SameTextIgnoringCase(candidate.name, macroName))
+                macro = &candidate;
+    if (macro == nullptr || macro->formula.empty()) {
+        problem = "no formula macro " + plot.model;
+        return false;
+    }
+    Block block;
+    if (!ReadBlock(plot, workbook, block, problem))
+        return false;
+    std::vector<double> parameters;
+    for (const host::Value& cell : block.cells.cells) {
+        if (cell.kind != host::Value::Kind::Number) {
+            problem = "the parameters " + plot.text + " are not all numbers";
+            return false;
+        }
+        parameters.push_back(cell.number);
+    }
+    std::shared_ptr<host::CompiledFormula> formula;
+    try {
+        formula = host::CompileFormula(macroName, macro->formula);
+    } catch (const std::exception& refusal) {
+        problem = refusal.what();
+        return false;
+    }
+    std::size_t used = host::ParametersUsed(*formula);
+    if (used > parameters.size()) {
+        problem = plot.model + " uses p1..p" + std::to_string(used) + ", " + plot.text + " holds " +
+                  std::to_string(parameters.size());
+        return false;
+    }
+    for (std::size_t k = 0; k < used; ++k)
+        *host::ParameterSlot(*formula, k + 1) = parameters[k];
+    double low = INFINITY;
+    double high = -INFINITY;
+    for (const ChartPanel& panel : chart.panels)
+        for (const ChartSeries& series : panel.series)
+            for (double x : series.x)
+                if (std::isfinite(x))
+                    low = std::min(low, x), high = std::max(high, x);
+    if (!(low <= high)) {
+        problem = "a model is drawn across the x of other blocks, and there are none";
+        return false;
+    }
+    curve.name = plot.names.empty() ? macroName : plot.names[0];
+    curve.marks = Marks::Lines;
+    curve.x = FineGrid(low, high, 401);
+    for (double x : curve.x)
+        curve.y.push_back(host::EvaluateFormula(*formula, 0, x));
+    return true;
+}
+
 }  // namespace
 
 bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::string& problem)
@@ -129,6 +198,14 @@ bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::strin
     bool below = false;
     while (i < words.size() && !IsKeyword(words[i])) {
         PlotBlock block;
+        if (words[i] == "model") {
+            if (i + 2 >= words.size() || Unquote(words[i + 1]).find('!') == std::string::npos) {
+                problem = "a model is model SHEET!NAME PARAMETERS, the macro and the cells of p1..pN";
+                return false;
+            }
+            block.model = Unquote(words[i + 1]);
+            i += 2;
+        }
         block.text = Unquote(words[i]);
         std::optional<host::ParsedReference> parsed = host::ParseReference(block.text, true);
         if (!parsed || parsed->areas.empty()) {
@@ -137,6 +214,16 @@ bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::strin
         }
         block.reference = std::move(*parsed);
         block.below = below;
+        if (!block.model.empty()) {
+            block.marks = Marks::Lines;
+            i += 1;
+            if (i + 1 < words.size() && words[i] == "as") {
+                block.names = {Unquote(words[i + 1])};
+                i += 2;
+            }
+            spec.blocks.push_back(std::move(block));
+            continue;
+        }
         if (i + 1 >= words.size()) {
             problem = "a block is followed by its kind, points, lines or levels: " + block.text;
             return false;
@@ -237,6 +324,8 @@ bool DrawPlot(const PlotSpec& spec, const host::Workbook& workbook, std::string&
     std::size_t points = 0;
     std::size_t seriesCount = 0;
     for (const PlotBlock& plot : spec.blocks) {
+        if (!plot.model.empty())
+            continue;
         Block block;
         if (!ReadBlock(plot, workbook, block, problem))
             return false;
@@ -294,6 +383,16 @@ bool DrawPlot(const PlotSpec& spec, const host::Workbook& workbook, std::string&
             ++seriesCount;
             chart.panels[plot.below ? 1 : 0].series.push_back(std::move(series));
         }
+    }
+    for (const PlotBlock& plot : spec.blocks) {
+        if (plot.model.empty())
+            continue;
+        ChartSeries curve;
+        if (!ModelCurve(plot, workbook, chart, curve, problem))
+            return false;
+        points += curve.x.size();
+        ++seriesCount;
+        chart.panels[plot.below ? 1 : 0].series.push_back(std::move(curve));
     }
     if (!DrawXyChart(chart, svg, problem))
         return false;

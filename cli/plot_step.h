@@ -2,6 +2,7 @@
 // charts them in the spreadsheet, written as an SVG file.
 //
 //   plot BLOCK KIND [as NAMES] [BLOCK KIND [as NAMES]...] [below BLOCK KIND ...]
+//        [model SHEET!NAME PARAMETERS [as NAME]]
 //        [x LABEL] [y LABEL] [y2 LABEL] to FILE.svg [TITLE]
 //   plot REF levels [y LABEL] to FILE.svg [TITLE]
 //
@@ -14,7 +15,9 @@
 // series and x; `as NAMES` names them instead (split by commas when the
 // block holds several series).  Blocks
 // after `below` go into a panel under the first, on the same x axis (a
-// residual, a derivative); y2 labels it.  `levels` draws every number of REF
+// residual, a derivative); y2 labels it.  `model SHEET!NAME PARAMETERS` in
+// place of a block draws a formula macro as a line on 401 points across the
+// other blocks' x, with p1..pN from the cells PARAMETERS (i is 0).  `levels` draws every number of REF
 // as a level of an energy-level diagram.  A LABEL or TITLE with blanks is
 // in double quotes.
 #pragma once
@@ -28,8 +31,9 @@
 namespace zantiq::cli {
 
 struct PlotBlock {
-    host::ParsedReference reference;
+    host::ParsedReference reference;  // the cells; for a model, its parameters
     std::string text;  // as written
+    std::string model;  // model SHEET!NAME: the formula macro's sheet and name, '!' between
     Marks marks = Marks::Points;
     bool below = false;
     std::vector<std::string> names;

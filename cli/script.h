@@ -40,7 +40,7 @@
 //   expect alert TEXT         the last alert since the last such check
 //   expect addin TEXT         the name the add-in manager lists
 //   plot BLOCK points|lines [as NAMES] [BLOCK KIND...] [below BLOCK KIND...]
-//        [x LABEL] [y LABEL] [y2 LABEL] to FILE.svg [TITLE]
+//        [model SHEET!NAME PARAMETERS] [x LABEL] [y LABEL] [y2 LABEL] to FILE.svg [TITLE]
 //                             ranges charted as SVG: each block's first column
 //                             (or row) x, the others series (plot_step.h)
 //   plot REF levels [y LABEL] to FILE.svg [TITLE]

@@ -241,6 +241,35 @@ TEST_F(PlotRun, AColumnIsASeriesAgainstItsRows)
     EXPECT_NE(svg.find(">row</text>"), std::string::npos);
 }
 
+TEST_F(PlotRun, AModelMacroIsDrawnAtItsParameters)
+{
+    CommandRun run = Run("macro M.XLM!Line = p1 + p2*x\n"
+                         "new DATA\n"
+                         "set A1:B3 0,1;1,3;2,5\n"
+                         "set D1:E1 1,2\n"
+                         "plot A1:B3 points model M.XLM!Line D1:E1 as \"1 + 2 x\" to m.svg\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::string svg = Read("m.svg");
+    EXPECT_NE(svg.find("data-name=\"1 + 2 x\""), std::string::npos);
+    // 401 points from 0 to 2 on the line, the first and last exact.
+    EXPECT_NE(svg.find("data-values=\"0,1 0.005,1.01"), std::string::npos);
+    EXPECT_NE(svg.find(" 2,5\""), std::string::npos);
+    const std::pair<const char*, const char*> cases[] = {
+        {"plot A1:B3 points model M.XLM!None D1:E1 to m.svg", "no chart: no formula macro M.XLM!None"},
+        {"plot A1:B3 points model M.XLM!Line D1 to m.svg", "no chart: M.XLM!Line uses p1..p2, D1 holds 1"},
+        {"plot A1:B3 points model M.XLM!Line A1:A2,D1:E1 to m.svg", "no chart: the areas of"},
+        {"plot A1:B3 points model M.XLM!Line F1:G1 to m.svg", "no chart: the parameters F1:G1 are not all numbers"},
+        {"plot model M.XLM!Line D1:E1 to m.svg", "no chart: a model is drawn across the x of other blocks"},
+        {"plot A1:B3 points model Line D1:E1 to m.svg", "a model is model SHEET!NAME PARAMETERS"},
+    };
+    for (const auto& [line, expected] : cases) {
+        CommandRun refused = Run(std::string("macro M.XLM!Line = p1 + p2*x\nnew DATA\nset A1:B3 0,1;1,3;2,5\n"
+                                             "set D1:E1 1,2\n") + line + "\n");
+        EXPECT_EQ(refused.code, 2) << line;
+        EXPECT_NE(refused.err.find(expected), std::string::npos) << line << ": " << refused.err;
+    }
+}
+
 TEST_F(PlotRun, AChartThatCannotBeWrittenOrDrawnStopsTheScript)
 {
     Write("blocked", "a file where a folder would be");
