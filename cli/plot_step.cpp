@@ -196,7 +196,16 @@ bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::strin
     spec = PlotSpec();
     std::size_t i = 1;
     bool below = false;
-    while (i < words.size() && !IsKeyword(words[i])) {
+    while (i < words.size() && (words[i] == "below" || !IsKeyword(words[i]))) {
+        if (words[i] == "below") {
+            if (below || spec.blocks.empty()) {
+                problem = below ? "a chart has one panel below the first, not two" : "below follows the first blocks";
+                return false;
+            }
+            below = true;
+            ++i;
+            continue;
+        }
         PlotBlock block;
         if (words[i] == "model") {
             if (i + 2 >= words.size() || Unquote(words[i + 1]).find('!') == std::string::npos) {
@@ -243,14 +252,6 @@ bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::strin
             i += 2;
         }
         spec.blocks.push_back(std::move(block));
-        if (i < words.size() && words[i] == "below") {
-            if (below) {
-                problem = "a chart has one panel below the first, not two";
-                return false;
-            }
-            below = true;
-            ++i;
-        }
     }
     if (spec.blocks.empty()) {
         problem = "usage: plot BLOCK points|lines [...] [x LABEL] [y LABEL] [y2 LABEL] to FILE.svg [TITLE]";
