@@ -1,10 +1,15 @@
 #include "fit.h"
 
 #include "cells.h"
+#include "chart.h"
+#include "function_charts.h"
+#include "macros.h"
 #include "script.h"
 #include "session.h"
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -447,6 +452,30 @@ bool RunCustomFit(host::Host& host, const FitOptions& options, const FitLayout& 
     return true;
 }
 
+// The output's statistic of parameter j in row `row` (0 the value, 1 its
+// standard error, 2 the eigenvalue, 3 the scale factor).
+host::Value Statistic(const FitLayout& layout, std::size_t row, std::size_t j)
+{
+    return layout.data->Cell(kOutputRow + row, kParameterColumn + 1 + j);
+}
+
+// A statistic as printed: n/a for one the fit could not compute (#N/A in its cell).
+std::string StatisticText(const FitLayout& layout, std::size_t row, std::size_t j)
+{
+    const host::Value cell = Statistic(layout, row, j);
+    return cell.kind == host::Value::Kind::Error && cell.error == xlerrNA ? std::string("n/a") : CellText(cell);
+}
+
+// How the fit ended, as the outcome line tells it.
+std::string OutcomeText(const FitRun& run)
+{
+    if (run.endingIterations >= 0)
+        return run.outcome;
+    // A converged fit whose progress was never shown ran a count it did not tell.
+    std::optional<long> iterations = run.iterations.Last();
+    return iterations ? "converged after " + std::to_string(*iterations) + " iterations" : std::string("converged");
+}
+
 // The output read back and printed: the fitted curve in its first column,
 // the parameters, standard errors, eigenvalues and scale factors in its
 // first four rows; then the sum, the iterations and how the fit ended.
@@ -460,14 +489,8 @@ int PrintFit(const host::Host& host, const FitInputs& inputs, const FitLayout& l
             errors << "zantiq: the fit gave no result\n";
         return kFitNoResult;
     }
-    auto statistic = [&](std::size_t row, std::size_t j) {
-        return data.Cell(kOutputRow + row, kParameterColumn + 1 + j);
-    };
-    // A statistic the fit could not compute is #N/A in its cell.
-    auto statisticText = [&](std::size_t row, std::size_t j) {
-        const host::Value& cell = statistic(row, j);
-        return cell.kind == host::Value::Kind::Error && cell.error == xlerrNA ? std::string("n/a") : CellText(cell);
-    };
+    auto statistic = [&](std::size_t row, std::size_t j) { return Statistic(layout, row, j); };
+    auto statisticText = [&](std::size_t row, std::size_t j) { return StatisticText(layout, row, j); };
     for (std::size_t j = 0; j < layout.parameters; ++j)
         out << 'p' << j + 1 << " = " << CellText(statistic(0, j)) << " +- " << statisticText(1, j) << '\n';
     const char* rows[] = {"eigenvalues: ", "scale factors: "};
@@ -486,16 +509,76 @@ int PrintFit(const host::Host& host, const FitInputs& inputs, const FitLayout& l
     out << "sum of squares: " << FormatNumber(sum) << '\n';
     const bool converged = run.endingIterations < 0;
     std::optional<long> iterations = converged ? run.iterations.Last() : std::optional<long>(run.endingIterations);
-    // A converged fit whose progress was never shown ran a count it did not tell.
     std::string count = iterations ? std::to_string(*iterations) : std::string("not shown");
     out << "iterations: " << count << '\n';
     out << "model calls: " << layout.macro->calls << '\n';
-    std::string convergedAfter = iterations ? "converged after " + count + " iterations" : std::string("converged");
-    out << "outcome: " << (converged ? convergedAfter : run.outcome) << '\n';
+    out << "outcome: " << OutcomeText(run) << '\n';
     return converged ? kFitResult : kFitNotConverged;
 }
 
+// The model on a fine grid across the points, at the fitted parameters:
+// the formula compiled apart from the fit's macro (whose calls the command
+// counts), `i` the index of the point nearest each x.
+void ModelOnGrid(const std::string& formula, const FitLayout& layout, FitPicture& picture)
+{
+    std::shared_ptr<host::CompiledFormula> model = host::CompileFormula(kMacroName, formula);
+    for (std::size_t j = 0; j < layout.parameters; ++j) {
+        const host::Value cell = Statistic(layout, 0, j);
+        *host::ParameterSlot(*model, j + 1) = cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
+    }
+    double low = *std::min_element(picture.x.begin(), picture.x.end());
+    double high = *std::max_element(picture.x.begin(), picture.x.end());
+    picture.gridX = FineGrid(low, high, 401);
+    for (double at : picture.gridX) {
+        std::size_t nearest = 0;
+        for (std::size_t k = 1; k < picture.x.size(); ++k)
+            if (std::fabs(picture.x[k] - at) < std::fabs(picture.x[nearest] - at))
+                nearest = k;
+        picture.gridY.push_back(host::EvaluateFormula(*model, static_cast<double>(nearest), at));
+    }
+}
+
 }  // namespace
+
+// The fit's chart (--plot): the points, the model on a fine grid, the
+// residuals below, the parameters and the outcome in the legend.  False
+// after printing why there is none.
+bool PlotFit(const FitOptions& options, const FitInputs& inputs, const FitLayout& layout, const FitRun& run,
+             std::ostream& errors)
+{
+    const host::Document& data = *layout.data;
+    if (data.Cell(kOutputRow, kParameterColumn).kind != host::Value::Kind::Number) {
+        errors << "zantiq: no chart: the fit gave no result\n";
+        return true;
+    }
+    FitPicture picture;
+    picture.formula = options.formula;
+    picture.x = inputs.x;
+    picture.y = inputs.y;
+    picture.outcome = OutcomeText(run);
+    picture.converged = run.endingIterations < 0;
+    for (std::size_t r = 0; r < inputs.x.size(); ++r) {
+        const host::Value& fitted = data.Cell(kOutputRow + r, kParameterColumn);
+        picture.fitted.push_back(fitted.kind == host::Value::Kind::Number ? fitted.number : std::nan(""));
+    }
+    // Six significant digits in the legend, as the sheet shows them.
+    auto shortText = [&](std::size_t row, std::size_t j) {
+        const host::Value cell = Statistic(layout, row, j);
+        return cell.kind == host::Value::Kind::Number ? TickText(cell.number) : StatisticText(layout, row, j);
+    };
+    for (std::size_t j = 0; j < layout.parameters; ++j)
+        picture.parameters.push_back('p' + std::to_string(j + 1) + " = " + shortText(0, j) + " +- " +
+                                     shortText(1, j));
+    ModelOnGrid(options.formula, layout, picture);
+    std::string svg;
+    std::string problem;
+    if (!DrawFitChart(picture, svg, problem) || !WriteChartFile(options.plot, svg, problem)) {
+        errors << "zantiq: no chart: " << problem << '\n';
+        return false;
+    }
+    errors << "zantiq: chart written to " << options.plot << '\n';
+    return true;
+}
 
 void IterationCount::Note(const std::optional<std::string>& text)
 {
@@ -555,7 +638,10 @@ int RunFit(const FitOptions& options, std::ostream& out, std::ostream& errors)
     FitRun run;
     if (!RunCustomFit(host, options, layout, run, errors))
         return kFitUsage;
-    return PrintFit(host, inputs, layout, run, out, errors);
+    int code = PrintFit(host, inputs, layout, run, out, errors);
+    if (!options.plot.empty() && !PlotFit(options, inputs, layout, run, errors))
+        return kFitUsage;
+    return code;
 }
 
 }  // namespace zantiq::cli

@@ -45,6 +45,7 @@ struct FitOptions {
     std::string data;                // DATA.csv
     std::string formula;             // in i, x and p1..pN
     std::vector<std::string> lists;  // START, or START UPPER LOWER
+    std::string plot;                // FILE.svg for the fit's chart, or empty
 };
 
 // The iterations a converged fit ran.  The fit tells them nowhere but in

@@ -1,7 +1,7 @@
 // zantiq: the stand-in spreadsheet host on the command line.
 //
-//   zantiq [demo [TOUR]]           run the bundled tour (its web page in the
-//                                  temporary folder, or at --html FILE)
+//   zantiq [demo [TOUR]]           run the bundled tour (its charts and web page
+//                                  in zantiq-tour/, or the page at --html FILE)
 //   zantiq run SCRIPT [--html FILE]
 //                                  run a session script and print its transcript
 //   zantiq call FUNCTION ARG...    call a worksheet function of ZANTIQ.XLL
@@ -18,6 +18,7 @@
 // holds the two to the same commands, options and script steps.
 #include "cells.h"
 #include "fit.h"
+#include "function_charts.h"
 #include "session.h"
 #include "runner.h"
 
@@ -39,6 +40,8 @@ namespace {
 constexpr int kExitAnswer = 0;
 constexpr int kExitErrorAnswer = 1;
 constexpr int kExitUsage = 2;
+// The folder of the working folder that the tour writes its charts into.
+constexpr const char* kTourOutput = "zantiq-tour";
 
 // The commands of the command line, for suggestions.
 const std::vector<std::string> kCommands = {"demo", "run", "call", "registrations", "fit", "help"};
@@ -63,7 +66,9 @@ void PrintUsage(std::ostream& out)
            "  --progress   fit: each status text on its own line on standard error (also\n"
            "               among fit's words)\n"
            "  --html FILE  run, demo: the session also as one web page (demo without it:\n"
-           "               zantiq-tour.html in the temporary folder; also among the words)\n"
+           "               zantiq-tour/tour.html; also among the words)\n"
+           "  --plot FILE  call, fit: the answer charted in FILE, an .svg (also among the\n"
+           "               words)\n"
            "  --trace      every callback the add-in made, one a line on standard error\n"
            "  --help, -h   this text\n"
            "  --version    the version of zantiq\n"
@@ -79,6 +84,8 @@ void PrintUsage(std::ostream& out)
            "  choose MENU > ENTRY | addin add | addin remove | addin close | addin list\n"
            "  expect menu bar NAMES | expect [no] menu NAME | expect registered N\n"
            "  expect loaded | expect unloaded | expect alert TEXT | expect addin TEXT\n"
+           "  plot BLOCK points|lines [...] to FILE.svg [TITLE]\n"
+           "  plot REF levels [y LABEL] to FILE.svg [TITLE]\n"
            "An ARG of call is a CSV file (one row a line), an inline matrix such as\n"
            "\"2,1;1,2\", or a number.  Alerts go to standard error.\n"
            "fit fits FORMULA, in i (the point's index from 0), x and p1..pN, to the points\n"
@@ -105,7 +112,7 @@ int UsageError(const std::string& problem)
 }
 
 int Call(const std::string& addin, bool strict, bool trace, const std::string& function,
-         const std::vector<std::string>& texts)
+         const std::vector<std::string>& texts, const std::string& plot)
 {
     std::vector<zantiq::host::Value> arguments;
     for (const std::string& text : texts) {
@@ -129,9 +136,12 @@ int Call(const std::string& addin, bool strict, bool trace, const std::string& f
     }
     zantiq::host::Value answer = host.Call(function, arguments);
     std::cout << zantiq::cli::FormatCsv(answer);
+    int code = answer.IsError() ? kExitErrorAnswer : kExitAnswer;
+    if (!plot.empty() && !zantiq::cli::WriteFunctionChart(host, function, arguments, answer, plot, std::cerr))
+        code = answer.IsError() ? kExitErrorAnswer : kExitUsage;
     if (trace)
         zantiq::cli::PrintTrace(host, std::cerr);
-    return answer.IsError() ? kExitErrorAnswer : kExitAnswer;
+    return code;
 }
 
 int Run(const std::vector<std::string>& words)
@@ -155,30 +165,35 @@ int Run(const std::vector<std::string>& words)
         return UsageError("--progress is an option of fit");
     if (!line.html.empty() && !command.empty() && command[0] != "run" && command[0] != "demo")
         return UsageError("--html is an option of run and demo");
+    if (!line.plot.empty() && (command.empty() || (command[0] != "fit" && command[0] != "call")))
+        return UsageError("--plot is an option of call and fit");
 
     if (command.empty() || command[0] == "demo") {
         if (command.size() > 2)
             return UsageError("demo takes one TOUR at most");
         std::string tour = command.size() == 2 ? command[1] : zantiq::cli::FindTour();
+        // The tour writes its charts, and its page unless --html says where,
+        // into a folder of the working folder.
         std::string page = line.html;
         if (page.empty()) {
-            std::error_code status;
-            std::filesystem::path folder = std::filesystem::temp_directory_path(status);
-            page = ((status ? std::filesystem::path(".") : folder) / "zantiq-tour.html").string();
+            std::error_code made;  // a folder that cannot be made: the page says it cannot be written
+            std::filesystem::create_directories(kTourOutput, made);
+            page = std::string(kTourOutput) + "/tour.html";
         }
-        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace, page}, std::cout, std::cerr);
+        return zantiq::cli::RunScript(tour, {addin, strict, "tour", line.trace, page, kTourOutput}, std::cout,
+                                      std::cerr);
     }
     if (command[0] == "run") {
         if (command.size() != 2)
             return UsageError("run takes one SCRIPT");
-        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace, line.html}, std::cout,
+        return zantiq::cli::RunScript(command[1], {addin, strict, "script", line.trace, line.html, ""}, std::cout,
                                       std::cerr);
     }
     if (command[0] == "call") {
         if (command.size() < 2)
             return UsageError("call needs a FUNCTION");
         return Call(addin, strict, line.trace, command[1],
-                    std::vector<std::string>(command.begin() + 2, command.end()));
+                    std::vector<std::string>(command.begin() + 2, command.end()), line.plot);
     }
     if (command[0] == "registrations") {
         if (command.size() != 1)
@@ -207,6 +222,7 @@ int Run(const std::vector<std::string>& words)
         fit.data = command[1];
         fit.formula = command[2];
         fit.lists.assign(command.begin() + 3, command.end());
+        fit.plot = line.plot;
         return zantiq::cli::RunFit(fit, std::cout, std::cerr);
     }
     if (command[0] == "help") {

@@ -1,6 +1,8 @@
 #include "runner.h"
 
 #include "cells.h"
+#include "chart.h"
+#include "plot_step.h"
 #include "script.h"
 #include "session.h"
 #include "session_page.h"
@@ -477,6 +479,31 @@ private:
                 problem += " (the dialog action of line " + std::to_string(queued_[shownDialogs_ - 1]->line) + ")";
             return Fail(problem);
         }
+        return true;
+    }
+
+    // A chart of cells, written into the output folder (the script's unless
+    // the options name another, created when missing), and shown in the
+    // session's page.
+    bool Take(const Step&, const steps::Plot& plot)
+    {
+        const PlotSpec& spec = plot.spec;
+        std::string svg;
+        std::string summary;
+        std::string problem;
+        if (!DrawPlot(spec, host_.workbook, svg, summary, problem))
+            return Fail("no chart: " + problem);
+        fs::path folder = options_.output.empty() ? folder_ : fs::path(options_.output);
+        fs::path target = folder.empty() || fs::path(spec.file).is_absolute() ? fs::path(spec.file) : folder / spec.file;
+        std::error_code status;
+        if (!target.parent_path().empty())
+            fs::create_directories(target.parent_path(), status);
+        if (!WriteChartFile(target.string(), svg, problem))
+            return Fail(problem);
+        out_ << "Chart " << (spec.title.empty() ? spec.file : '"' + spec.title + '"') << " (" << summary
+             << ") written to " << target.string() << ".\n";
+        if (page_ && !page_->AddChart(spec.title.empty() ? spec.file : spec.title, svg, problem))
+            return Fail("the chart cannot go into the page: " + problem);
         return true;
     }
 

@@ -26,6 +26,7 @@ struct ScriptOptions {
     std::string kind = "script";  // how messages name the script: "script", "tour"
     bool trace = false;   // the host's callback log on `errors` at the end
     std::string html;     // when not empty, the session as a web page written there (session_page.h)
+    std::string output;   // the folder plot writes its charts into; empty: the script's
 };
 
 // Reads every step of the script at `path` and, when all of them read,

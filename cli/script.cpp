@@ -511,6 +511,15 @@ bool ReadStatus(const Words& words, StepAction& action, std::string&)
     return words[1] == "history" && words.size() == (history.all ? 3u : 2u);
 }
 
+bool ReadPlot(const Words& words, StepAction& action, std::string& problem)
+{
+    steps::Plot plot;
+    if (!ParsePlot(words, plot.spec, problem))
+        return false;
+    action = plot;
+    return true;
+}
+
 // Verbs whose rest of the line is taken as written (a formula, a
 // definition): "LEFT = RIGHT" split at the first "=".
 bool SplitAtEquals(const std::string& rest, std::string& left, std::string& right)
@@ -587,6 +596,7 @@ const VerbRow kVerbs[] = {
     {"menu", "menu bar, or menu NAME", ReadMenu},
     {"choose", "choose MENU > ENTRY", ReadChoose},
     {"addin", "addin add, addin remove, addin close, or addin list", ReadAddin},
+    {"plot", "plot BLOCK points|lines [...] to FILE.svg [TITLE]", ReadPlot},
 };
 
 }  // namespace

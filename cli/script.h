@@ -39,6 +39,12 @@
 //   expect loaded | unloaded  whether the add-in is loaded
 //   expect alert TEXT         the last alert since the last such check
 //   expect addin TEXT         the name the add-in manager lists
+//   plot BLOCK points|lines [as NAMES] [BLOCK KIND...] [below BLOCK KIND...]
+//        [model SHEET!NAME PARAMETERS] [x LABEL] [y LABEL] [y2 LABEL] to FILE.svg [TITLE]
+//                             ranges charted as SVG: each block's first column
+//                             (or row) x, the others series (plot_step.h)
+//   plot REF levels [y LABEL] to FILE.svg [TITLE]
+//                             every number of REF as a level of an energy diagram
 //
 // VALUES are typed as into cells: rows split by ';', cells by ','; a
 // number, TRUE or FALSE, an error name such as #N/A, a text, or nothing
@@ -49,6 +55,7 @@
 #pragma once
 
 #include "host.h"
+#include "plot_step.h"
 
 #include <cstddef>
 #include <string>
@@ -225,6 +232,10 @@ struct Addin {
     ManagerAction action = ManagerAction::List;
     bool operator==(const Addin&) const = default;
 };
+struct Plot {
+    PlotSpec spec;
+    bool operator==(const Plot&) const = default;
+};
 
 }  // namespace steps
 
@@ -235,7 +246,7 @@ using StepAction =
                  steps::ExpectMenuBar, steps::ExpectMenu, steps::ExpectRegistered, steps::ExpectLoaded,
                  steps::ExpectAlert, steps::ExpectAddin, steps::Macro, steps::Name, steps::Break, steps::AnswerAlert,
                  steps::AnswerMessageBox, steps::Status, steps::StatusHistory, steps::BarWithoutHelp,
-                 steps::MenuBar, steps::Menu, steps::Choose, steps::Addin>;
+                 steps::MenuBar, steps::Menu, steps::Choose, steps::Addin, steps::Plot>;
 
 // One step of a script: its line, as written, and what it does.
 struct Step {

@@ -96,20 +96,22 @@ void PrintTrace(const host::Host& host, std::ostream& errors)
 
 namespace {
 
-// --html FILE or --html=FILE at words[at]; `at` left on its last word.
-bool TakeHtml(const std::vector<std::string>& words, std::size_t& at, CommandLine& line, std::string& problem)
+// The option `name` with its FILE at words[at], as "--name FILE" or
+// "--name=FILE", into `value`; `at` left on its last word.
+bool TakeFileOption(const std::vector<std::string>& words, std::size_t& at, const std::string& name,
+                    std::string& value, std::string& problem)
 {
-    if (!line.html.empty()) {
-        problem = "--html is given twice";
+    if (!value.empty()) {
+        problem = name + " is given twice";
         return false;
     }
     const std::string& word = words[at];
-    if (word == "--html" && at + 1 < words.size())
-        line.html = words[++at];
-    else if (word != "--html")
-        line.html = word.substr(7);
-    if (line.html.empty() || line.html.starts_with("--")) {
-        problem = "--html needs a FILE";
+    if (word == name && at + 1 < words.size())
+        value = words[++at];
+    else if (word != name)
+        value = word.substr(name.size() + 1);
+    if (value.empty() || value.starts_with("--")) {
+        problem = name + " needs a FILE";
         return false;
     }
     return true;
@@ -147,7 +149,10 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
             }
             line.strict = true;
         } else if (word == "--html" || word.starts_with("--html=")) {
-            if (!TakeHtml(words, next, line, problem))
+            if (!TakeFileOption(words, next, "--html", line.html, problem))
+                return false;
+        } else if (word == "--plot" || word.starts_with("--plot=")) {
+            if (!TakeFileOption(words, next, "--plot", line.plot, problem))
                 return false;
         } else if (word == "--xll" || word.starts_with("--xll=")) {
             if (addinGiven) {
@@ -164,8 +169,8 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
             }
             addinGiven = true;
         } else {
-            static const std::vector<std::string> options = {"--xll",   "--strict", "--progress",
-                                                             "--trace", "--help",   "--version"};
+            static const std::vector<std::string> options = {"--xll",  "--strict", "--progress", "--trace",
+                                                             "--html", "--plot",   "--help",     "--version"};
             problem = "unknown option " + word + DidYouMean(word.substr(0, word.find('=')), options);
             return false;
         }
@@ -176,7 +181,7 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
     for (std::size_t i = next; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (page && i > next && (word == "--html" || word.starts_with("--html="))) {
-            if (!TakeHtml(words, i, line, problem))
+            if (!TakeFileOption(words, i, "--html", line.html, problem))
                 return false;
             continue;
         }
@@ -186,6 +191,11 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
                 return false;
             }
             line.progress = true;
+            continue;
+        }
+        if ((fit || call) && i > next && (word == "--plot" || word.starts_with("--plot="))) {
+            if (!TakeFileOption(words, i, "--plot", line.plot, problem))
+                return false;
             continue;
         }
         bool argument = (call && i >= next + 2) || (fit && i > next);

@@ -21,6 +21,7 @@ struct CommandLine {
     bool progress = false;  // --progress: fit's status texts on standard error, one a line
     bool trace = false;     // --trace: the host keeps its callback log, printed on standard error at the end
     std::string html;       // --html FILE (or --html=FILE), before the command or among run's and demo's words
+    std::string plot;  // --plot FILE.svg: call's or fit's chart
     std::vector<std::string> command;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds ZANTIQ.XLL and the zantiq command, then runs the bundled tour of
-# the add-in in the stand-in host; the session is also written as a web
-# page, build/tour.html.  The build runs JOBS jobs at once
+# the add-in in the stand-in host; its charts and the session as a web
+# page go into build/zantiq-tour/.  The build runs JOBS jobs at once
 # (default: the machine's cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +13,5 @@ fi
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target zantiq zantiq_xll >/dev/null
-exec build/bin/zantiq demo --html build/tour.html
+cd build
+exec bin/zantiq demo

@@ -158,7 +158,7 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         {"new NOTES\nset A1 1\nfrobnicate\n",
          ":3: unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, "
          "protect, unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, choose, addin, "
-         "macro, name)\n", ""},
+         "plot, macro, name)\n", ""},
         {"say x\ncall Diagonalize 1\n", ":2: the add-in is not open yet (\"open\" opens it)\n", ""},
         {"run fDiagonalize\nopen\n", ":1: the add-in is not open yet (\"open\" opens it)\n", ""},
         {"addin list\nopen\n", ":1: the add-in is not open yet (\"open\" opens it)\n", ""},
@@ -242,7 +242,7 @@ TEST_F(RunScript, MistakesStopTheScriptAtTheirLine)
         {"\x01open\n",
          ":1: unknown step \"\\x01open\" (steps: say, open, registrations, call, new, activate, select, set, "
          "protect, unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, choose, addin, "
-         "macro, name)\n", ""},
+         "plot, macro, name)\n", ""},
         {"new A\nactivate B\xFF\xC3(\x05\x7F\n", ":2: no document B\\xFF\\xC3(\\x05\\x7F is open\n",
          "Opened a new document A, $A$1 selected.\n"},
         {"activate \xC3\x84rger\n", ":1: no document \xC3\x84rger is open\n", ""},

@@ -269,10 +269,10 @@ TEST(Script, LinesThatCannotBeStepsAreNamed)
     const Case cases[] = {
         {"frobnicate 1",
          "unknown step \"frobnicate\" (steps: say, open, registrations, call, new, activate, select, set, protect, "
-         "unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, choose, addin, macro, name)"},
+         "unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, choose, addin, plot, macro, name)"},
         {"Say hello", "unknown step \"Say\" (steps: say, open, registrations, call, new, activate, select, set, "
                       "protect, unprotect, dialog, run, print, save, expect, break, answer, status, bar, menu, "
-                      "choose, addin, macro, name)"},
+                      "choose, addin, plot, macro, name)"},
         {"call Diagonalize \"1,2", "a quote that is never closed"},
         {"open a.csv b.csv", "usage: open, or open FILE.csv"},
         {"open data!.csv", "\"DATA!.CSV\" cannot name a document (references could not name it)"},
