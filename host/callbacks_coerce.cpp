@@ -74,6 +74,43 @@ const XLOPER* Scalar(const XLOPER& value)
     return &value.val.array.lparray[0];
 }
 
+// xlCoerce's type mask: nothing when omitted; false, with `why`, for one
+// that is not an integer.
+bool ReadMask(int count, XLOPER** arguments, std::optional<WORD>& mask, std::string& why)
+{
+    if (IsOmitted(count, arguments, 1))
+        return true;
+    if (BaseType(*arguments[1]) != xltypeInt) {
+        why = "the type mask is not an integer";
+        return false;
+    }
+    mask = static_cast<WORD>(arguments[1]->val.w);
+    return true;
+}
+
+// The first of number, integer and boolean in `mask` that `value` converts
+// to, as a record that holds no host memory; nothing when none is.
+std::optional<XLOPER> ScalarConversion(const XLOPER& value, WORD mask)
+{
+    if (mask & xltypeNum) {
+        if (std::optional<double> number = CoerceToNumber(value))
+            return NumberValue(*number);
+    }
+    if (mask & xltypeInt) {
+        if (std::optional<short> integer = CoerceToInteger(value)) {
+            XLOPER answer{};
+            answer.xltype = xltypeInt;
+            answer.val.w = *integer;
+            return answer;
+        }
+    }
+    if (mask & xltypeBool) {
+        if (std::optional<bool> flag = CoerceToBoolean(value))
+            return BooleanValue(*flag);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<bool> CoerceToBoolean(const XLOPER& value)
@@ -169,13 +206,8 @@ int Callbacks::Coerce(Host& host, XLOPER* result, int count, XLOPER** arguments,
     if (source == nullptr)
         return xlretInvXloper;
     std::optional<WORD> mask;
-    if (!IsOmitted(count, arguments, 1)) {
-        if (BaseType(*arguments[1]) != xltypeInt) {
-            why = "the type mask is not an integer";
-            return xlretInvXloper;
-        }
-        mask = static_cast<WORD>(arguments[1]->val.w);
-    }
+    if (!ReadMask(count, arguments, mask, why))
+        return xlretInvXloper;
     WORD sourceType = BaseType(*source);
     bool reference = sourceType == xltypeRef || sourceType == xltypeSRef;
     // A reference not wanted as itself stands for the values of its cells,
@@ -199,41 +231,17 @@ int Callbacks::Coerce(Host& host, XLOPER* result, int count, XLOPER** arguments,
             return xlretInvXloper;
     }
 
+    // The value as it is, else the first type of the mask it converts to:
+    // a number, an integer or a boolean, a text, a 1 x 1 array.
     XLOPER answer{};
-    bool done = false;
     if (!mask || (*mask & BaseType(*value))) {
         if (!host.FillCopy(*value, answer))
             return xlretInvXloper;
-        done = true;
-    }
-    if (!done && (*mask & xltypeNum)) {
-        if (std::optional<double> number = CoerceToNumber(*value)) {
-            answer.xltype = xltypeNum;
-            answer.val.num = *number;
-            done = true;
-        }
-    }
-    if (!done && (*mask & xltypeInt)) {
-        if (std::optional<short> integer = CoerceToInteger(*value)) {
-            answer.xltype = xltypeInt;
-            answer.val.w = *integer;
-            done = true;
-        }
-    }
-    if (!done && (*mask & xltypeBool)) {
-        if (std::optional<bool> flag = CoerceToBoolean(*value)) {
-            answer.xltype = xltypeBool;
-            answer.val.xbool = *flag ? 1 : 0;
-            done = true;
-        }
-    }
-    if (!done && (*mask & xltypeStr)) {
-        if (std::optional<std::string> text = CoerceToText(*value)) {
-            host.FillText(*text, answer);
-            done = true;
-        }
-    }
-    if (!done && (*mask & xltypeMulti)) {
+    } else if (std::optional<XLOPER> scalar = ScalarConversion(*value, *mask)) {
+        answer = *scalar;
+    } else if (std::optional<std::string> text = (*mask & xltypeStr) ? CoerceToText(*value) : std::nullopt) {
+        host.FillText(*text, answer);
+    } else {
         XLOPER cell = *value;
         cell.xltype = BaseType(cell);
         XLOPER single{};
@@ -241,11 +249,10 @@ int Callbacks::Coerce(Host& host, XLOPER* result, int count, XLOPER** arguments,
         single.val.array.lparray = &cell;
         single.val.array.rows = 1;
         single.val.array.columns = 1;
-        done = host.FillCopy(single, answer);
-    }
-    if (!done) {
-        why = "the value converts to none of the types asked for";
-        return xlretFailed;
+        if (!(*mask & xltypeMulti) || !host.FillCopy(single, answer)) {
+            why = "the value converts to none of the types asked for";
+            return xlretFailed;
+        }
     }
     if (result != nullptr)
         *result = answer;

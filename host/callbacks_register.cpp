@@ -24,6 +24,37 @@ namespace zantiq::host {
 
 namespace {
 
+// The positions of xlfRegister's arguments.  A registration's texts are
+// those from the procedure to the shortcut, in this order (Registration::Text);
+// the help topic, the function help and the argument helps (one from
+// kFirstArgumentHelp on for each argument) are its help texts.
+enum RegisterArgument {
+    kModuleArgument,
+    kProcedureArgument,
+    kTypeTextArgument,
+    kFunctionTextArgument,
+    kArgumentTextArgument,
+    kMacroTypeArgument,
+    kCategoryArgument,
+    kShortcutArgument,
+    kHelpTopicArgument,
+    kFunctionHelpArgument,
+    kFirstArgumentHelp,
+};
+
+// The registration's text that argument `index` gives (procedure to shortcut).
+constexpr std::size_t TextOfArgument(int index)
+{
+    return static_cast<std::size_t>(index - kProcedureArgument);
+}
+static_assert(TextOfArgument(kTypeTextArgument) == Registration::kTypeText);
+static_assert(TextOfArgument(kFunctionTextArgument) == Registration::kFunctionText);
+static_assert(TextOfArgument(kArgumentTextArgument) == Registration::kArgumentText);
+static_assert(TextOfArgument(kMacroTypeArgument) == Registration::kMacroType);
+static_assert(TextOfArgument(kCategoryArgument) == Registration::kCategory);
+static_assert(TextOfArgument(kShortcutArgument) == Registration::kShortcut);
+static_assert(TextOfArgument(kShortcutArgument) + 1 == std::tuple_size_v<decltype(Registration::texts)>);
+
 using RegisterHook = XLOPER* (HOSTAPI*)(XLOPER*);
 using CloseHook = int (HOSTAPI*)();
 
@@ -69,6 +100,43 @@ std::optional<int> MacroType(const std::string& text)
     if (text == "2")
         return 2;
     return std::nullopt;
+}
+
+// xlfRegister's arguments read into `registration`, `ordinal` set when the
+// procedure is given by a number; xlretInvXloper for an argument of a type
+// it does not take.  The macro type and the category may be numbers, read
+// as their texts; every other text argument must be a text when given.
+int ReadRegistration(int count, XLOPER** arguments, Registration& registration, bool& ordinal)
+{
+    if (!IsText(arguments[kModuleArgument]))
+        return xlretInvXloper;
+    registration.module = CountedText(arguments[kModuleArgument]->val.str);
+    const XLOPER* procedure = arguments[kProcedureArgument];
+    ordinal = false;
+    if (IsText(procedure)) {
+        registration.texts[Registration::kProcedure] = CountedText(procedure->val.str);
+    } else if (IsNumber(procedure)) {
+        ordinal = true;
+        registration.texts[Registration::kProcedure] = GeneralText(NumberOf(*procedure));
+    } else {
+        return xlretInvXloper;
+    }
+    for (int i = kTypeTextArgument; i < count; ++i) {
+        if (IsOmitted(count, arguments, i))
+            continue;
+        std::string text;
+        if (IsText(arguments[i]))
+            text = CountedText(arguments[i]->val.str);
+        else if ((i == kMacroTypeArgument || i == kCategoryArgument) && IsNumber(arguments[i]))
+            text = GeneralText(NumberOf(*arguments[i]));
+        else
+            return xlretInvXloper;
+        if (i <= kShortcutArgument)
+            registration.texts[TextOfArgument(i)] = std::move(text);
+        else
+            registration.helpTexts.push_back(std::move(text));
+    }
+    return xlretSuccess;
 }
 
 }  // namespace
@@ -153,79 +221,30 @@ bool Host::ModuleInUse() const
     return false;
 }
 
-int Host::RegisterFrom(int count, XLOPER** arguments, XLOPER& answer)
+// A registration without a type text (or with an empty one) of a procedure
+// of the loaded module: the register hook registers it, and its answer is
+// the answer.
+int Host::RegisterThroughHook(const std::string& procedure, XLOPER& answer)
 {
-    answer = ErrorValue(xlerrValue);
-    if (count < 2)
-        return xlretInvCount;  // the module alone (loading it) is not served
-    if (!IsText(arguments[0]))
-        return xlretInvXloper;
-    Registration registration;
-    registration.module = CountedText(arguments[0]->val.str);
-    bool ordinal = false;
-    if (IsText(arguments[1])) {
-        registration.texts[Registration::kProcedure] = CountedText(arguments[1]->val.str);
-    } else if (IsNumber(arguments[1])) {
-        ordinal = true;
-        registration.texts[Registration::kProcedure] = GeneralText(NumberOf(*arguments[1]));
-    } else {
-        return xlretInvXloper;
-    }
-    bool typeOmitted = IsOmitted(count, arguments, 2);
-    if (!typeOmitted && !IsText(arguments[2]))
-        return xlretInvXloper;
-    if (!typeOmitted)
-        registration.texts[Registration::kTypeText] = CountedText(arguments[2]->val.str);
-    typeOmitted = typeOmitted || registration.texts[Registration::kTypeText].empty();
-    // The other texts; the macro type and the category may be numbers.
-    for (int i = 3; i < count; ++i) {
-        if (IsOmitted(count, arguments, i))
-            continue;
-        std::string text;
-        if (IsText(arguments[i]))
-            text = CountedText(arguments[i]->val.str);
-        else if ((i == 5 || i == 6) && IsNumber(arguments[i]))
-            text = GeneralText(NumberOf(*arguments[i]));
-        else
-            return xlretInvXloper;
-        if (i <= 7)
-            registration.texts[static_cast<std::size_t>(i - 1)] = std::move(text);
-        else
-            registration.helpTexts.push_back(std::move(text));
-    }
-    const std::string procedure = registration.texts[Registration::kProcedure];
-    bool ours = NamesLoadedModule(registration.module);
-    if (ordinal && ours)
-        Diagnose("procedure " + procedure + " is given by its ordinal; this host reads no ordinal table");
-
-    if (typeOmitted) {
-        if (!ours || ordinal) {
-            registrations_.push_back(std::move(registration));
+    // The real host would call the hook again and again until its stack
+    // overflows.
+    for (const std::string& running : registeringProcedures_) {
+        if (SameTextIgnoringCase(running, procedure)) {
+            Diagnose("xlAutoRegister registers " + procedure + " without a type text, which calls it again");
             return xlretSuccess;
         }
-        // The real host would call the hook again and again until its stack
-        // overflows.
-        for (const std::string& running : registeringProcedures_) {
-            if (SameTextIgnoringCase(running, procedure)) {
-                Diagnose("xlAutoRegister registers " + procedure + " without a type text, which calls it again");
-                return xlretSuccess;
-            }
-        }
-        Value hookAnswer = AutoRegister(procedure);
-        answer = hookAnswer.kind == Value::Kind::Number ? NumberValue(hookAnswer.number)
-                                                        : ErrorValue(hookAnswer.IsError() ? hookAnswer.error : xlerrValue);
-        return xlretSuccess;
     }
+    Value hookAnswer = AutoRegister(procedure);
+    answer = hookAnswer.kind == Value::Kind::Number ? NumberValue(hookAnswer.number)
+                                                    : ErrorValue(hookAnswer.IsError() ? hookAnswer.error : xlerrValue);
+    return xlretSuccess;
+}
 
-    std::optional<int> macroType = MacroType(registration.texts[Registration::kMacroType]);
-    if (ours && !ordinal && macroType)
-        registration.procedure = Procedure(procedure);
-    registration.macroType = macroType.value_or(1);
-    registration.accepted = registration.procedure != nullptr;
-    if (!registration.accepted) {
-        registrations_.push_back(std::move(registration));
-        return xlretSuccess;
-    }
+// A registration that found its procedure: in the place of the procedure's
+// registration with its identifier and one more use, else new with the next
+// identifier; its function text defined as the identifier's name.
+void Host::EnterAccepted(Registration registration, XLOPER& answer)
+{
     if (Registration* existing = FindByProcedure(registration.procedure)) {
         registration.id = existing->id;
         registration.useCount = existing->useCount + 1;
@@ -239,6 +258,38 @@ int Host::RegisterFrom(int count, XLOPER** arguments, XLOPER& answer)
         DefineName(registrations_.back().texts[Registration::kFunctionText], registrations_.back().id);
         answer = NumberValue(registrations_.back().id);
     }
+}
+
+int Host::RegisterFrom(int count, XLOPER** arguments, XLOPER& answer)
+{
+    answer = ErrorValue(xlerrValue);
+    if (count <= kProcedureArgument)
+        return xlretInvCount;  // the module alone (loading it) is not served
+    Registration registration;
+    bool ordinal = false;
+    if (int code = ReadRegistration(count, arguments, registration, ordinal))
+        return code;
+    const std::string procedure = registration.texts[Registration::kProcedure];
+    bool ours = NamesLoadedModule(registration.module);
+    if (ordinal && ours)
+        Diagnose("procedure " + procedure + " is given by its ordinal; this host reads no ordinal table");
+
+    if (registration.texts[Registration::kTypeText].empty()) {
+        if (ours && !ordinal)
+            return RegisterThroughHook(procedure, answer);
+        registrations_.push_back(std::move(registration));
+        return xlretSuccess;
+    }
+
+    std::optional<int> macroType = MacroType(registration.texts[Registration::kMacroType]);
+    if (ours && !ordinal && macroType)
+        registration.procedure = Procedure(procedure);
+    registration.macroType = macroType.value_or(1);
+    registration.accepted = registration.procedure != nullptr;
+    if (registration.accepted)
+        EnterAccepted(std::move(registration), answer);
+    else
+        registrations_.push_back(std::move(registration));
     return xlretSuccess;
 }
 
@@ -257,11 +308,13 @@ int Callbacks::RegisterId(Host& host, XLOPER* result, int count, XLOPER** argume
 {
     if (count < 2 || count > 3)
         return xlretInvCount;
-    if (!IsText(arguments[0]) || !(IsText(arguments[1]) || IsNumber(arguments[1])))
+    const XLOPER* module = arguments[kModuleArgument];
+    const XLOPER* name = arguments[kProcedureArgument];
+    if (!IsText(module) || !(IsText(name) || IsNumber(name)))
         return xlretInvXloper;
     XLOPER answer = ErrorValue(xlerrValue);
-    if (IsText(arguments[1]) && host.NamesLoadedModule(CountedText(arguments[0]->val.str))) {
-        void* procedure = host.Procedure(CountedText(arguments[1]->val.str));
+    if (IsText(name) && host.NamesLoadedModule(CountedText(module->val.str))) {
+        void* procedure = host.Procedure(CountedText(name->val.str));
         Registration* known = procedure != nullptr ? host.FindByProcedure(procedure) : nullptr;
         if (known != nullptr && known->useCount > 0) {
             answer = NumberValue(known->id);

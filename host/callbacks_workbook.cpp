@@ -157,6 +157,82 @@ bool EntryRecord(int code, const std::string& text, RecordTexts& texts, XLOPER& 
     return texts.Text(text, entry);
 }
 
+// Why the host refuses an action's typing: into a row outside the box's
+// items (rows 1 to rows - 1) or into one that is no edit box; empty when
+// every row typed into is an edit box.
+std::string TypingRefusal(const host::DialogBox& box, const DialogAction& action, std::size_t rows)
+{
+    for (const auto& entry : action.entries) {
+        int row = entry.first;
+        if (row < 1 || static_cast<std::size_t>(row) >= rows)
+            return "the dialog action types into row " + std::to_string(row) + ", outside the items of rows 1.." +
+                   std::to_string(rows - 1);
+        if (!IsEditBox(box.items[row - 1].code))
+            return "the dialog action types into row " + std::to_string(row) + ", item " +
+                   std::to_string(box.items[row - 1].code) + ", which is not an edit box";
+    }
+    return {};
+}
+
+// The row of the button that closes the box with OK: the default OK button,
+// else the first OK button; 0 when the box has none.
+std::size_t OkButtonRow(const host::DialogBox& box, std::size_t rows)
+{
+    for (std::size_t row = 1; row < rows; ++row) {
+        if (box.items[row - 1].code == kDefaultOkButton)
+            return row;
+    }
+    for (std::size_t row = 1; row < rows; ++row) {
+        if (box.items[row - 1].code == kOkButton)
+            return row;
+    }
+    return 0;
+}
+
+// What keeps the entries from being handed back: an entry the box refuses
+// (the host refuses the action), or one too long for the answer (the call
+// fails).
+struct EntryProblem {
+    bool refused = false;
+    std::string reason;
+};
+
+// Each edit box's entry written into column 6 of its row of `cells`, the
+// definition's cells of `columns` columns: the last text typed into it, or
+// its initial value, kept as it is unless it is the text of a reference or
+// an integer, which reads as that entry typed would.  An integer or number
+// box checks its entry unless the action is unchecked.
+std::optional<EntryProblem> WriteEntries(const host::DialogBox& box, const DialogAction& action,
+                                         std::size_t rows, std::size_t columns, std::vector<XLOPER>& cells,
+                                         RecordTexts& texts)
+{
+    for (std::size_t row = 1; row < rows; ++row) {
+        int code = box.items[row - 1].code;
+        if (!IsEditBox(code))
+            continue;
+        XLOPER& entry = cells[row * columns + 6];
+        const std::string* typed = nullptr;
+        for (const auto& [typedRow, text] : action.entries) {
+            if (static_cast<std::size_t>(typedRow) == row)
+                typed = &text;  // the last typing counts
+        }
+        if (typed == nullptr && (BaseType(entry) != xltypeStr || (code != kReferenceEdit && code != kIntegerEdit)))
+            continue;
+        const std::string& text = typed != nullptr ? *typed : box.items[row - 1].initial;
+        if (!action.unchecked) {
+            std::string refusal = EntryRefusal(code, text);
+            if (!refusal.empty()) {
+                std::string label = EditBoxLabel(box, row - 1);
+                return EntryProblem{true, "row " + std::to_string(row) + (label.empty() ? "" : " (" + label + ")") +
+                                              " refuses \"" + text + "\": " + refusal};
+            }
+        }
+        if (!EntryRecord(code, text, texts, entry))
+            return EntryProblem{false, "the entry of row " + std::to_string(row) + " is longer than 255 characters"};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool RecordTexts::Text(std::string_view text, XLOPER& target)
@@ -588,27 +664,9 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
 
     const std::size_t rows = definition.val.array.rows;
     const std::size_t columns = definition.val.array.columns;
-    for (const auto& entry : action.entries) {
-        int row = entry.first;
-        std::string refusal;
-        if (row < 1 || static_cast<std::size_t>(row) >= rows)
-            refusal = "the dialog action types into row " + std::to_string(row) + ", outside the items of rows 1.." +
-                      std::to_string(rows - 1);
-        else if (!IsEditBox(box->items[row - 1].code))
-            refusal = "the dialog action types into row " + std::to_string(row) + ", item " +
-                      std::to_string(box->items[row - 1].code) + ", which is not an edit box";
-        if (!refusal.empty())
-            return RefuseAction(host, *box, refusal, why);
-    }
-    std::size_t okRow = 0;
-    for (std::size_t row = 1; row < rows && okRow == 0; ++row) {
-        if (box->items[row - 1].code == kDefaultOkButton)
-            okRow = row;
-    }
-    for (std::size_t row = 1; row < rows && okRow == 0; ++row) {
-        if (box->items[row - 1].code == kOkButton)
-            okRow = row;
-    }
+    if (std::string refusal = TypingRefusal(*box, action, rows); !refusal.empty())
+        return RefuseAction(host, *box, refusal, why);
+    const std::size_t okRow = OkButtonRow(*box, rows);
     if (okRow == 0)
         return RefuseAction(host, *box, "the dialog action closes with OK a box that has no OK button", why);
 
@@ -616,36 +674,12 @@ int Callbacks::DialogBox(Host& host, XLOPER* result, int count, XLOPER** argumen
     // copied into host memory with every string.
     std::vector<XLOPER> cells(definition.val.array.lparray, definition.val.array.lparray + rows * columns);
     RecordTexts texts;
-    for (std::size_t row = 1; row < rows; ++row) {
-        int code = box->items[row - 1].code;
-        if (!IsEditBox(code))
-            continue;
-        XLOPER& entry = cells[row * columns + 6];
-        const std::string* typed = nullptr;
-        for (const auto& [typedRow, text] : action.entries) {
-            if (static_cast<std::size_t>(typedRow) == row)
-                typed = &text;  // the last typing counts
-        }
-        // An initial value is kept as it is but a reference's or an
-        // integer's text, which reads as the entry typed would.
-        if (typed == nullptr && (BaseType(entry) != xltypeStr || (code != kReferenceEdit && code != kIntegerEdit)))
-            continue;
-        const std::string& text = typed != nullptr ? *typed : box->items[row - 1].initial;
-        if (!action.unchecked) {
-            std::string refusal = EntryRefusal(code, text);
-            if (!refusal.empty()) {
-                std::string label = EditBoxLabel(*box, row - 1);
-                return RefuseAction(host, *box,
-                                    "row " + std::to_string(row) + (label.empty() ? "" : " (" + label + ")") +
-                                        " refuses \"" + text + "\": " + refusal,
-                                    why);
-            }
-        }
-        if (!EntryRecord(code, text, texts, entry)) {
-            why = "the entry of row " + std::to_string(row) + " is longer than 255 characters";
-            host.Diagnose("dialog box \"" + box->title + "\": " + why);
-            return xlretFailed;
-        }
+    if (std::optional<EntryProblem> problem = WriteEntries(*box, action, rows, columns, cells, texts)) {
+        if (problem->refused)
+            return RefuseAction(host, *box, problem->reason, why);
+        why = problem->reason;
+        host.Diagnose("dialog box \"" + box->title + "\": " + why);
+        return xlretFailed;
     }
     cells[6] = XLOPER{};
     cells[6].xltype = xltypeNum;

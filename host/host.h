@@ -362,6 +362,11 @@ private:
     // Registration: `arguments` as xlfRegister takes them, the answer in
     // `answer` (a number or #VALUE!); the return code.
     int RegisterFrom(int count, XLOPER** arguments, XLOPER& answer);
+    // The stages of RegisterFrom: a procedure of the loaded module given
+    // without a type text, registered by the register hook; a registration
+    // that found its procedure, in use under its identifier.
+    int RegisterThroughHook(const std::string& procedure, XLOPER& answer);
+    void EnterAccepted(Registration registration, XLOPER& answer);
     Registration* FindByProcedure(void* procedure);
     void DefineName(const std::string& name, double registerId);
     // Why `functionText` finds no registration in use, for a diagnostic.

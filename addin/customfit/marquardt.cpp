@@ -126,26 +126,24 @@ bool StillChanging(const double* previous, const double* current, double previou
     return Changed(previousSum, sum);
 }
 
-bool MarquardtFit(const double* x, const double* y, const double* start, const double* upper,
-                  const double* lower, double* fitted, double* standardErrors, double* scaleFactors,
-                  double* eigenvalues)
+namespace {
+
+// The state set for a fit from `start`, the workspace taken and the sum of
+// squares at the start values; false when the parameters are too many, a
+// block cannot be had or the model gives no sum there (each has shown its
+// message).
+bool StartIteration(const double* x, const double* y, const double* start, double* scaleFactors,
+                    double* eigenvalues)
 {
     const WORD np = ParameterCount;
-    const WORD n = PointCount;
-    Iteration = IterationState{};
-    Ending = FitEnding{};
     // Each np x np matrix must stay within the capacity of a block.
     if (np > bridge::kMaxFitParameters) {
         char count[bridge::kMessageFieldBytes];
         bridge::ShowMessageWith(bridge::kMsgTooManyFitParameters, bridge::CountField(np, count));
-        RestoreStatusBar();
         return false;
     }
-    if (!TakeWorkspace(np)) {
-        ReleaseWorkspace();
-        RestoreStatusBar();
+    if (!TakeWorkspace(np))
         return false;
-    }
     Iteration.x = x;
     Iteration.y = y;
     Iteration.scaleFactors = scaleFactors;
@@ -156,51 +154,74 @@ bool MarquardtFit(const double* x, const double* y, const double* start, const d
     CopyVector(Iteration.current, start, np);
     Iteration.sum = SumOfSquares(Iteration.current, x, y);
     // The model has shown why it gave no sum at the start values.
-    if (ModelFailed) {
-        ReleaseWorkspace();
-        RestoreStatusBar();
+    if (ModelFailed)
         return false;
-    }
     CopyVector(Iteration.previous, Iteration.current, np);
     Iteration.previousSum = Iteration.sum;
+    return true;
+}
 
+// How the iterations stopped: whether the last one lowered the sum, and
+// whether the user broke off.
+struct IterationsStop {
     bool improved = false;
     bool cancelled = false;
-    do {
-        improved = false;
-        BuildMarquardtSystem();
-        ++Iteration.iteration;
-        if (Iteration.systemUsable) {
-            while (Iteration.lambda <= kDampingCeiling && !improved) {
-                DampedStep(Iteration.lambda);
-                // A trial outside the bounds is not evaluated; one at which
-                // the model fails is rejected as if it were outside.
-                if (WithinBounds(Iteration.trial, upper, lower)) {
-                    Iteration.trialSum = SumOfSquares(Iteration.trial, x, y);
-                    if (!ModelFailed && Iteration.trialSum < Iteration.sum) {
-                        AcceptTrial();
-                        improved = true;
-                    }
-                }
-                Iteration.lambda *= kDampingIncrease;
-                if (ShowProgress(Iteration.iteration, Iteration.sum)) {
-                    cancelled = true;
-                    break;
-                }
+};
+
+// One iteration's trials on the system built: damped steps, the damping
+// raised after each, until one lowers the sum (accepted), the damping
+// passes its ceiling or the user breaks off.
+IterationsStop TrySteps(const double* upper, const double* lower)
+{
+    IterationsStop stop;
+    while (Iteration.lambda <= kDampingCeiling && !stop.improved) {
+        DampedStep(Iteration.lambda);
+        // A trial outside the bounds is not evaluated; one at which the
+        // model fails is rejected as if it were outside.
+        if (WithinBounds(Iteration.trial, upper, lower)) {
+            Iteration.trialSum = SumOfSquares(Iteration.trial, Iteration.x, Iteration.y);
+            if (!ModelFailed && Iteration.trialSum < Iteration.sum) {
+                AcceptTrial();
+                stop.improved = true;
             }
         }
-    } while (!cancelled && Iteration.iteration < kIterationLimit && improved &&
-             StillChanging(Iteration.previous, Iteration.current, Iteration.previousSum, Iteration.sum));
+        Iteration.lambda *= kDampingIncrease;
+        if (ShowProgress(Iteration.iteration, Iteration.sum)) {
+            stop.cancelled = true;
+            break;
+        }
+    }
+    return stop;
+}
 
-    // How the iterations ended, told from the last one.
+// The iterations, each on the system built at the current parameters, until
+// one lowers the sum no more, the parameters and the sum have stopped
+// changing, the limit is reached or the user breaks off.
+IterationsStop Iterate(const double* upper, const double* lower)
+{
+    IterationsStop stop;
+    do {
+        stop.improved = false;
+        BuildMarquardtSystem();
+        ++Iteration.iteration;
+        if (Iteration.systemUsable)
+            stop = TrySteps(upper, lower);
+    } while (!stop.cancelled && Iteration.iteration < kIterationLimit && stop.improved &&
+             StillChanging(Iteration.previous, Iteration.current, Iteration.previousSum, Iteration.sum));
+    return stop;
+}
+
+// How the iterations ended, told from the last one.
+void RecordEnding(IterationsStop stop)
+{
     Ending.iterations = Iteration.iteration;
-    if (cancelled) {
+    if (stop.cancelled) {
         Ending.kind = kFitCancelled;
     } else if (!Iteration.systemUsable) {
         Ending.kind = kFitSystemUnusable;
         Ending.cause = Iteration.unusableCause;
         Ending.parameter = Iteration.unusableParameter;
-    } else if (!improved) {
+    } else if (!stop.improved) {
         // A sum of exactly 0 fits every point: nothing is left to lower.
         Ending.kind = Iteration.sum == 0.0 ? kFitConverged : kFitNoStepLowered;
     } else if (StillChanging(Iteration.previous, Iteration.current, Iteration.previousSum, Iteration.sum)) {
@@ -208,15 +229,19 @@ bool MarquardtFit(const double* x, const double* y, const double* start, const d
     } else {
         Ending.kind = kFitConverged;
     }
+}
 
-    // After an accepted trial the system is rebuilt at the parameters
-    // reached; a confirmed break finishes the same way, keeping the best
-    // parameters found.
-    if (improved || cancelled)
+// The statistics of the final system, which after an accepted trial or a
+// confirmed break is rebuilt at the parameters reached (the best found):
+// without one, the eigenvalues and the covariance are not known, and the
+// scale factors only when every one of them was computed at the final
+// point.  The standard errors need more points than parameters.
+void FinalStatistics(IterationsStop stop, double* standardErrors)
+{
+    const WORD np = ParameterCount;
+    const WORD n = PointCount;
+    if (stop.improved || stop.cancelled)
         BuildMarquardtSystem();
-    // The statistics are those of the final system: without one, the
-    // eigenvalues and the covariance are not known, and the scale factors
-    // only when every one of them was computed at the final point.
     Ending.statisticsKnown = Iteration.systemUsable;
     Ending.scalesKnown = Iteration.unusableCause != kModelFailedInSystem;
     if (Iteration.systemUsable) {
@@ -227,7 +252,25 @@ bool MarquardtFit(const double* x, const double* y, const double* start, const d
             Ending.errorsKnown = true;
         }
     }
-    CopyVector(fitted, Iteration.current, np);
+}
+
+}  // namespace
+
+bool MarquardtFit(const double* x, const double* y, const double* start, const double* upper,
+                  const double* lower, double* fitted, double* standardErrors, double* scaleFactors,
+                  double* eigenvalues)
+{
+    Iteration = IterationState{};
+    Ending = FitEnding{};
+    if (!StartIteration(x, y, start, scaleFactors, eigenvalues)) {
+        ReleaseWorkspace();
+        RestoreStatusBar();
+        return false;
+    }
+    const IterationsStop stop = Iterate(upper, lower);
+    RecordEnding(stop);
+    FinalStatistics(stop, standardErrors);
+    CopyVector(fitted, Iteration.current, ParameterCount);
 
     bool succeeded = Iteration.systemUsable || Iteration.iteration > 1;
     ReleaseWorkspace();

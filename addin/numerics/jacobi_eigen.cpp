@@ -251,20 +251,97 @@ void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, doub
     RotateRowsOn(path, vectors[p], vectors[q], n, c, s);
 }
 
-}  // namespace
-
-WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
+// The eigenvectors' start: the identity.
+void SetIdentity(double** vectors, WORD n)
 {
     for (WORD i = 0; i < n; ++i) {
         for (WORD j = 0; j < n; ++j)
             vectors[i][j] = (i == j) ? 1.0 : 0.0;
     }
+}
 
+// The largest magnitude of the upper triangle, the diagonal with it.
+double LargestUpperMagnitude(double** a, WORD n)
+{
     double amax = 0.0;
     for (WORD r = 0; r < n; ++r) {
         for (WORD c = r; c < n; ++c)
             amax = std::fmax(amax, std::fabs(a[r][c]));
     }
+    return amax;
+}
+
+// The rotation that zeroes a[p][q] = apq, delta being a[q][q] - a[p][p]:
+// false, and the entry left unchanged rather than zeroed, when it is too
+// small to matter beside delta; the 45-degree rotation when delta is too
+// small to matter beside it.
+bool RotationFor(double apq, double delta, double& c, double& s)
+{
+    if (std::fabs(delta) * kEpsilon >= std::fabs(apq))
+        return false;
+    if (std::fabs(apq) * kTenthEpsilon >= std::fabs(delta)) {
+        c = kHalfRoot;
+        s = kHalfRoot;
+    } else {
+        double x = apq / delta;
+        double h = 0.25 / std::sqrt(x * x + 0.25);
+        c = std::sqrt(h + 0.5);
+        s = (x / c) * 2.0 * h;
+    }
+    return true;
+}
+
+// The cyclic sweeps over the pairs (p, q), column by column, each pair
+// above the threshold rotated and its square taken from S, until a sweep
+// rotates none or kMaxJacobiSweeps have run; the number of rotations.  The
+// matrix is mirrored and its largest magnitude `amax` is above 0.
+WORD RunSweeps(double** a, double** vectors, WORD n, double amax, VectorPath path)
+{
+    WORD rotations = 0;
+    double divisor = 0.55 * static_cast<double>(n * (n - 1));
+    double sum = ScaledOffDiagonalSum(a, n, amax);
+    double target = sum * kHundredEpsilon;
+    double threshold = amax * std::sqrt(sum / divisor);
+
+    for (int sweep = 0; sweep < kMaxJacobiSweeps; ++sweep) {
+        bool quiet = true;
+        for (WORD q = 1; q < n; ++q) {
+            for (WORD p = 0; p < q; ++p) {
+                // Row q holds column q until the pairs of q are done.
+                double apq = a[q][p];
+                if (std::fabs(apq) <= threshold)
+                    continue;
+                double c;
+                double s;
+                if (!RotationFor(apq, a[q][q] - a[p][p], c, s))
+                    continue;
+                quiet = false;
+                Rotate(a, vectors, n, p, q, c, s, apq, path);
+                ++rotations;
+
+                double scaled = apq / amax;
+                sum -= scaled * scaled;
+                if (sum < target) {
+                    CopyRowIntoColumn(a, n, q);
+                    sum = ScaledOffDiagonalSum(a, n, amax);
+                    target = sum * kHundredEpsilon;
+                }
+                threshold = amax * std::sqrt(sum / divisor);
+            }
+            CopyRowIntoColumn(a, n, q);
+        }
+        if (quiet)
+            break;
+    }
+    return rotations;
+}
+
+}  // namespace
+
+WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
+{
+    SetIdentity(vectors, n);
+    double amax = LargestUpperMagnitude(a, n);
 
     if (n == 1) {
         d[0] = a[0][0];
@@ -279,57 +356,8 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
     MirrorUpperTriangle(a, n);
     const VectorPath path = ActiveVectorPath();
 
-    WORD rotations = 0;
     // An all-zero matrix is already diagonal; scaling by amax would be 0/0.
-    if (amax > 0.0) {
-        double divisor = 0.55 * static_cast<double>(n * (n - 1));
-        double sum = ScaledOffDiagonalSum(a, n, amax);
-        double target = sum * kHundredEpsilon;
-        double threshold = amax * std::sqrt(sum / divisor);
-
-        for (int sweep = 0; sweep < kMaxJacobiSweeps; ++sweep) {
-            bool quiet = true;
-            for (WORD q = 1; q < n; ++q) {
-                for (WORD p = 0; p < q; ++p) {
-                    // Row q holds column q until the pairs of q are done.
-                    double apq = a[q][p];
-                    if (std::fabs(apq) <= threshold)
-                        continue;
-                    double delta = a[q][q] - a[p][p];
-                    // Left unchanged, not zeroed: too small to matter beside delta.
-                    if (std::fabs(delta) * kEpsilon >= std::fabs(apq))
-                        continue;
-                    quiet = false;
-
-                    double c;
-                    double s;
-                    if (std::fabs(apq) * kTenthEpsilon >= std::fabs(delta)) {
-                        c = kHalfRoot;
-                        s = kHalfRoot;
-                    } else {
-                        double x = apq / delta;
-                        double h = 0.25 / std::sqrt(x * x + 0.25);
-                        c = std::sqrt(h + 0.5);
-                        s = (x / c) * 2.0 * h;
-                    }
-                    Rotate(a, vectors, n, p, q, c, s, apq, path);
-                    ++rotations;
-
-                    double scaled = apq / amax;
-                    sum -= scaled * scaled;
-                    if (sum < target) {
-                        CopyRowIntoColumn(a, n, q);
-                        sum = ScaledOffDiagonalSum(a, n, amax);
-                        target = sum * kHundredEpsilon;
-                    }
-                    threshold = amax * std::sqrt(sum / divisor);
-                }
-                CopyRowIntoColumn(a, n, q);
-            }
-            if (quiet)
-                break;
-        }
-    }
+    const WORD rotations = amax > 0.0 ? RunSweeps(a, vectors, n, amax, path) : WORD{0};
 
     for (WORD i = 0; i < n; ++i)
         d[i] = a[i][i];

@@ -432,6 +432,39 @@ TEST_F(HostTest, CoerceToTextAndArraysFillsHostMemory)
     XLOPER* filled[] = {&array};
     Excel4v(xlFree, nullptr, 1, filled);
 
+    // Down the mask: a text before an array, an array when nothing else
+    // converts (an error value, a text that is no number).
+    Counted words("four");
+    XLOPER na = TypedValue(xltypeErr);
+    na.val.err = xlerrNA;
+    struct Fallback {
+        XLOPER source;
+        WORD mask;
+        bool array;  // a 1 x 1 array, else a text
+        WORD type;   // of the array's cell
+    };
+    const Fallback fallbacks[] = {
+        {number, xltypeStr | xltypeMulti, false, xltypeStr},
+        {na, xltypeStr | xltypeMulti, true, xltypeErr},
+        {words.value, xltypeNum | xltypeMulti, true, xltypeStr},
+    };
+    for (Fallback c : fallbacks) {
+        XLOPER mask = IntegerValue(static_cast<short>(c.mask));
+        XLOPER* arguments[] = {&c.source, &mask};
+        XLOPER result{};
+        ASSERT_EQ(Excel4v(xlCoerce, &result, 2, arguments), xlretSuccess) << "case " << (&c - fallbacks);
+        if (c.array) {
+            ASSERT_EQ(result.xltype, xltypeMulti);
+            ASSERT_EQ(result.val.array.rows * result.val.array.columns, 1);
+            EXPECT_EQ(result.val.array.lparray[0].xltype, c.type);
+        } else {
+            ASSERT_EQ(result.xltype, xltypeStr);
+            EXPECT_EQ(host::CountedText(result.val.str), "4");
+        }
+        XLOPER* filled[] = {&result};
+        Excel4v(xlFree, nullptr, 1, filled);
+    }
+
     // The values behind a reference come with the workbook; a mask that is
     // not an integer is malformed.
     XLOPER reference = TypedValue(xltypeSRef);
