@@ -147,20 +147,6 @@ std::string LabelHtml(const std::string& text)
     return html;
 }
 
-// The label as it reads, markers dropped.
-std::string LabelText(const std::string& text)
-{
-    std::string shown;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&')
-            ++i;
-        else if (text[i] == '&')
-            continue;
-        shown += text[i];
-    }
-    return shown;
-}
-
 std::string ButtonLabel(const host::DialogItem& item)
 {
     if (!item.text.empty() || !IsButton(item.code))
@@ -176,7 +162,7 @@ std::string ButtonLabel(const host::DialogItem& item)
 // A rough width in units of a label, for an item or box without a size.
 double LabelUnits(const std::string& label)
 {
-    return static_cast<double>(LabelText(label).size()) * kUnitsPerCellWidth;
+    return static_cast<double>(host::LabelAsShown(label).size()) * kUnitsPerCellWidth;
 }
 
 struct Placed {

@@ -156,20 +156,6 @@ constexpr int kEditColumns = 20;
 // Beyond any box: keeps far-off coordinates within an int.
 constexpr double kFarAway = 1000.0;
 
-// A label as printed: "&" marks the access key and is dropped; "&&" is "&".
-std::string Printed(const std::string& text)
-{
-    std::string printed;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&')
-            ++i;
-        else if (text[i] == '&')
-            continue;
-        printed += text[i];
-    }
-    return printed;
-}
-
 // Dialog units as characters or lines, from 0; `otherwise` when empty.
 int Cells(std::optional<double> units, double perCell, int otherwise)
 {
@@ -191,7 +177,7 @@ bool IsFrame(int code)
 // The label of an item as printed; a button without one says what it does.
 std::string LabelOf(const DialogItem& item)
 {
-    std::string label = Printed(item.text);
+    std::string label = LabelAsShown(item.text);
     if (!label.empty() || !IsButton(item.code))
         return label;
     switch (item.code) {
@@ -327,6 +313,19 @@ void DrawItem(Canvas& canvas, const DialogItem& item, const Place& place, const 
 
 }  // namespace
 
+std::string LabelAsShown(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&')
+            ++i;
+        else if (text[i] == '&')
+            continue;
+        shown += text[i];
+    }
+    return shown;
+}
+
 std::string DrawDialogBox(const DialogBox& box)
 {
     // Places first, so that an empty box size can fit the items.
@@ -354,7 +353,7 @@ std::string DrawDialogBox(const DialogBox& box)
         bottom = std::max(bottom, place.line + place.height);
         places.push_back(place);
     }
-    std::string title = Printed(box.title);
+    std::string title = LabelAsShown(box.title);
     int columns = Cells(box.width, kUnitsPerColumn, std::max(right + 1, static_cast<int>(title.size()) + 6));
     int lines = Cells(box.height, kUnitsPerLine, bottom + 1);
     columns = std::clamp(columns, 4, kMaxInnerColumns);

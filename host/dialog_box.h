@@ -81,4 +81,8 @@ std::optional<DialogBox> ReadDialogBox(const XLOPER& definition, std::string& wh
 // ends in "\n".
 std::string DrawDialogBox(const DialogBox& box);
 
+// A label as the box shows it: "&" marks the access key and is dropped;
+// "&&" is "&".
+std::string LabelAsShown(const std::string& text);
+
 }  // namespace zantiq::host
