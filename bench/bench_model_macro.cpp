@@ -3,6 +3,7 @@
 // index, a one-row array of parameters and x.  The constant formula shows
 // the cost of the call itself; the model formulas add their own.
 #include "bench_support.h"
+#include "faults_per_call.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,7 @@ void MeasureMacro(benchmark::State& state, const std::string& name, const std::s
     XLOPER index = Number(0), x = Number(0.5);
     XLOPER* arguments[] = {&reference, &index, &row, &x};
     double sum = 0;
+    FaultsPerCall faults(state);
     for (auto _ : state) {
         XLOPER answer;
         host.Dispatch(xlUDF, &answer, 4, arguments);

@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include <sys/resource.h>
+
 namespace zantiq::bench {
 
 host::Host& BenchHost()
@@ -17,6 +19,13 @@ host::Host& BenchHost()
         return created;
     }();
     return *host;
+}
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 FpBlock::FpBlock(WORD rows, WORD columns) : storage_(FpBytes(static_cast<std::size_t>(rows) * columns) / sizeof(double) + 1)

@@ -143,6 +143,7 @@ std::string CountedText(const char* counted)
 
 Host::Host()
 {
+    KeepHeap();
     CurrentHost = this;
     StartAnsweringMessageBoxes();
 }
