@@ -54,9 +54,12 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
             return ReportFailure(kMsgCubicSplines);
     }
 
-    auto* coefficients = static_cast<double*>(AllocBlock(static_cast<std::size_t>(n) * 4 * sizeof(double)));
-    if (coefficients == nullptr)
+    // Every coefficient is written before it is read: no zero fill.
+    auto* coefficients = static_cast<double*>(RawAlloc(static_cast<std::size_t>(n) * 4 * sizeof(double), false));
+    if (coefficients == nullptr) {
+        ShowMessage(kMsgOutOfMemory);
         return &ErrorResult;
+    }
 
     XLOPER* result = &ErrorResult;
     if (numerics::SplineCoefficients(x, y, m, coefficients) == 0) {

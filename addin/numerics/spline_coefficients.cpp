@@ -9,6 +9,14 @@
 // double).  Unless the widths and the y values are of ordinary magnitude
 // and every coefficient came out finite, the spline is taken again in wide
 // numbers, by the same steps.
+//
+// In doubles the steps run in three passes: the system built and
+// eliminated row by row, the back substitution with each interval's c and
+// d, the b of each interval from the one before it.  The elimination and
+// the back substitution are each a chain of a quotient, a product and a
+// difference per row; the widths, slopes and d's quotients are taken
+// beside them, where the divider is free.  Every value is computed by the
+// operations of the plain steps in their order, so the bits are theirs.
 #include "numerics.h"
 
 namespace zantiq::numerics {
@@ -20,6 +28,7 @@ constexpr double kOneThird = 0.3333333333333333;
 // The columns of a coefficient row.
 enum CoefficientColumn : int { kA = 0, kB = 1, kC = 2, kD = 3 };
 
+// The plain steps, one pass each: the spline in wide numbers.
 template <typename Number>
 int Spline(const double* x, const double* y, WORD m, double* coefficients)
 {
@@ -77,24 +86,117 @@ int Spline(const double* x, const double* y, WORD m, double* coefficients)
     return done;
 }
 
-// True when the spline in doubles may have been spoiled by a bound of the
-// doubles: a coefficient is not finite, or a width or a y value is not of
-// ordinary magnitude.
-bool NeedsFullRange(const double* x, const double* y, WORD m, const double* coefficients)
+// A work block of `bytes`, written before it is read; none after message 0.
+void* TakeWork(std::size_t bytes)
 {
-    std::uint64_t outside = 0;
-    for (WORD i = 0; i < m; ++i)
-        outside |= OutsideOrdinary(MagnitudeBits(x[i + 1] - x[i]));
-    return (outside >> 63) != 0 || !AllOrdinary(y, static_cast<std::size_t>(m) + 1) ||
-           !AllFinite(coefficients, static_cast<std::size_t>(m) * 4);
+    void* block = bridge::RawAlloc(bytes, false);
+    if (block == nullptr)
+        bridge::ShowMessage(bridge::kMsgOutOfMemory);
+    return block;
+}
+
+// The spline in doubles, its three blocks taken as the wide steps take
+// theirs.  *spoiled tells, as the plain steps' check would, that a width or
+// a y value is not of ordinary magnitude or a coefficient is not finite.
+int SplineInDoubles(const double* x, const double* y, WORD m, double* coefficients, bool* spoiled)
+{
+    const std::size_t n = static_cast<std::size_t>(m) + 1;
+    // Each row's diagonal and right side after the elimination.
+    auto* system = static_cast<double*>(TakeWork(n * 2 * sizeof(double)));
+    auto* widths = system ? static_cast<double*>(TakeWork(n * sizeof(double))) : nullptr;
+    auto* solution = widths ? static_cast<double*>(TakeWork(n * sizeof(double))) : nullptr;
+    if (solution == nullptr) {
+        bridge::FreeBlock(widths);
+        bridge::FreeBlock(system);
+        return 0;
+    }
+
+    std::uint64_t outside = OutsideOrdinary(MagnitudeBits(y[0])) | OutsideOrdinary(MagnitudeBits(y[1]));
+    double previous = x[1] - x[0];
+    widths[0] = previous;
+    outside |= OutsideOrdinary(MagnitudeBits(previous));
+    // The slope of the interval before; row i's quotient previousRise /
+    // previous is the one row i - 1 took as rise / h.
+    double previousSlope = (y[1] - y[0]) / previous;
+    const double firstSlope = previousSlope;
+    double diagonalBefore = 0.0;
+    double rightBefore = 0.0;
+    // Row i: h[i-1] c[i-1] + 2 (h[i-1] + h[i]) c[i] + h[i] c[i+1] = R[i],
+    // less the multiple of row i - 1 that clears its lower entry h[i-1].
+    for (WORD i = 1; i < m; ++i) {
+        const double h = x[i + 1] - x[i];
+        widths[i] = h;
+        outside |= OutsideOrdinary(MagnitudeBits(h)) | OutsideOrdinary(MagnitudeBits(y[i + 1]));
+        const double slope = (y[i + 1] - y[i]) / h;
+        double diagonal = (h + previous) * 2.0;
+        double right = (slope - previousSlope) * 3.0;
+        if (i >= 2) {
+            const double f = previous / diagonalBefore;
+            if (MagnitudeAbove(f, 1e-20)) {
+                diagonal = diagonal - f * previous;
+                right = right - f * rightBefore;
+            }
+        }
+        system[2 * i] = diagonal;
+        system[2 * i + 1] = right;
+        diagonalBefore = diagonal;
+        rightBefore = right;
+        previous = h;
+        previousSlope = slope;
+    }
+
+    // Back substitution from the natural end c[m] = 0; the d of each
+    // interval as soon as both its c are known.
+    std::uint64_t notFinite = 0;
+    solution[m] = 0.0;
+    double after = 0.0;
+    for (WORD r = static_cast<WORD>(m - 1); r >= 1; --r) {
+        const double c = r == m - 1 ? system[2 * r + 1] / system[2 * r]
+                                    : (system[2 * r + 1] - widths[r] * after) / system[2 * r];
+        solution[r] = c;
+        double* row = coefficients + static_cast<std::size_t>(r) * 4;
+        const double d = (after - c) / (widths[r] * 3.0);
+        row[kC] = c;
+        row[kD] = d;
+        notFinite |= NotFinite(MagnitudeBits(c)) | NotFinite(MagnitudeBits(d));
+        after = c;
+    }
+    // Interval 0 starts at c[0] = 0.
+    const double d0 = (after - 0.0) / (widths[0] * 3.0);
+    coefficients[kC] = 0.0;
+    coefficients[kD] = d0;
+    notFinite |= NotFinite(MagnitudeBits(d0));
+
+    // b of each interval from the one before.
+    double b = firstSlope - (solution[1] * widths[0]) * kOneThird;
+    double c = 0.0;
+    coefficients[kA] = y[0];
+    coefficients[kB] = b;
+    notFinite |= NotFinite(MagnitudeBits(b));
+    for (WORD i = 1; i < m; ++i) {
+        double* row = coefficients + static_cast<std::size_t>(i) * 4;
+        const double nextC = solution[i];
+        b = b + (c + nextC) * widths[i - 1];
+        row[kA] = y[i];
+        row[kB] = b;
+        notFinite |= NotFinite(MagnitudeBits(b));
+        c = nextC;
+    }
+    *spoiled = ((outside | notFinite) >> 63) != 0;
+
+    bridge::FreeBlock(solution);
+    bridge::FreeBlock(widths);
+    bridge::FreeBlock(system);
+    return 1;
 }
 
 }  // namespace
 
 int SplineCoefficients(const double* x, const double* y, WORD m, double* coefficients)
 {
-    int done = Spline<double>(x, y, m, coefficients);
-    if (done != 0 && NeedsFullRange(x, y, m, coefficients))
+    bool spoiled = false;
+    int done = SplineInDoubles(x, y, m, coefficients, &spoiled);
+    if (done != 0 && spoiled)
         done = Spline<WideNumber>(x, y, m, coefficients);
     return done;
 }
