@@ -307,15 +307,21 @@ inline Number EvaluatePolynomial(Number t, const double* coefficients, WORD degr
 // through it; the interval found is the same.
 WORD SearchSplineInterval(const double* knots, WORD m, double x, WORD* hint);
 
-// The same for any x, the interval of the x before tried here first: over
-// knots that never decrease, an inner interval that holds x is the only
-// one.
+// The same for any x, the interval of the x before and then its neighbour
+// tried here first: over knots that never decrease, an inner interval that
+// holds x is the only one (and the search would try the neighbour first).
 inline WORD SplineInterval(const double* knots, WORD m, double x, WORD* hint)
 {
     if (hint != nullptr) {
         const WORD before = *hint;
-        if (before + 1 < m && knots[before] <= x && x < knots[before + 1])
-            return before;
+        if (before + 1 < m && knots[before] <= x) {
+            if (x < knots[before + 1])
+                return before;
+            if (before + 2 < m && x < knots[before + 2]) {
+                *hint = static_cast<WORD>(before + 1);
+                return *hint;
+            }
+        }
     }
     return SearchSplineInterval(knots, m, x, hint);
 }
@@ -338,9 +344,12 @@ double WideSplineValue(double x, double knot, const double* row);
 inline int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x,
                           double* value, WORD* hint, bool ordinary)
 {
-    auto* work = static_cast<double*>(bridge::AllocBlock(4 * sizeof(double)));
-    if (work == nullptr)
+    // Its four doubles are copied in before they are read: no zero fill.
+    auto* work = static_cast<double*>(bridge::RawAlloc(4 * sizeof(double), false));
+    if (work == nullptr) {
+        bridge::ShowMessage(bridge::kMsgOutOfMemory);
         return 0;
+    }
     const WORD i = SplineInterval(knots, m, *x, hint);
     const double t = *x - knots[i];
     const double* row = coefficients + static_cast<std::size_t>(i) * 4;
