@@ -7,6 +7,10 @@ namespace zantiq::bench {
 host::Host& BenchHost()
 {
     static host::Host* host = [] {
+        // Its first megabyte of heap faulted in: more than any one call of
+        // the add-in at its capacities takes, so that the first call of a
+        // benchmark (or of zantiq_first_call) finds its pages there.
+        host::WarmHeap(std::size_t{1} << 20);
         auto* created = new host::Host;
         created->recordCalls = false;
         host::ProcTable entries = {

@@ -4,11 +4,13 @@
 // thresholds the top of the heap is handed back to the system after each
 // call and faulted in again, page by page, on the next one, and blocks past
 // 128 KiB are mapped and unmapped every time.  The host sets the thresholds
-// once, so that the blocks stay with the process, and faults in the heap's
-// first megabyte at start, so that the first call costs what a later one
-// does.  The add-in's own discipline (every block released by its taker) is
+// once, so that the blocks stay with the process; a program that wants its
+// first call to cost what a later one does faults in the heap's first pages
+// at start (WarmHeap), which the command line's single calls do not need.
+// The add-in's own discipline (every block released by its taker) is
 // unchanged: what it gives back stays free in the heap.
 #include "callbacks.h"
+#include "host.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,9 +29,6 @@ namespace {
 constexpr int kMapThreshold = 16 << 20;
 // Free space at the heap's top that stays with the process.
 constexpr int kTrimThreshold = 64 << 20;
-// The heap taken and faulted in at start: more than the largest call of
-// the add-in at its capacities takes at once.
-constexpr std::size_t kWarmHeapBytes = std::size_t{1} << 20;
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -58,14 +57,27 @@ void KeepHeap()
     static const bool kept = [] {
         mallopt(M_MMAP_THRESHOLD, kMapThreshold);
         mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-        void* warm = std::malloc(kWarmHeapBytes);
-        if (warm != nullptr) {
-            FaultIn(warm, kWarmHeapBytes);
-            std::free(warm);
-        }
         return true;
     }();
     (void)kept;
+#endif
+}
+
+void WarmHeap([[maybe_unused]] std::size_t bytes)
+{
+    KeepHeap();
+#if defined(__GLIBC__)
+    static bool warmed = false;
+    if (warmed || bytes == 0 || bytes >= static_cast<std::size_t>(kMapThreshold))
+        return;
+    warmed = true;
+    // Taken below the mapping threshold, so from the heap, and given back
+    // to its top, which stays below the trim threshold.
+    void* warm = std::malloc(bytes);
+    if (warm != nullptr) {
+        FaultIn(warm, bytes);
+        std::free(warm);
+    }
 #endif
 }
 
