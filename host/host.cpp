@@ -423,6 +423,14 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
 
 int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments) noexcept
 {
+    // xlFree, which follows nearly every other callback, is served in every
+    // context and cannot fail: with no call logged and no failure injected
+    // it goes straight to its answer, as Serve would send it.
+    if (function == xlFree && !recordCalls && failCountdown_ <= 0 && count >= 0 &&
+        count <= kMaxCallbackArguments && (count == 0 || arguments != nullptr)) {
+        std::string none;
+        return Callbacks::Free(*this, result, count, arguments, none);
+    }
     CallRecord record;
     record.function = function;
     record.count = count;
