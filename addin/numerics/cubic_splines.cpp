@@ -54,21 +54,17 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
             return ReportFailure(kMsgCubicSplines);
     }
 
-    // Every coefficient is written before it is read: no zero fill.
+    // The rows of the wide steps, each written before it is read: no zero fill.
     auto* coefficients = static_cast<double*>(RawAlloc(static_cast<std::size_t>(n) * 4 * sizeof(double), false));
     if (coefficients == nullptr) {
         ShowMessage(kMsgOutOfMemory);
         return &ErrorResult;
     }
 
-    XLOPER* result = &ErrorResult;
-    if (numerics::SplineCoefficients(x, y, m, coefficients) == 0) {
+    bool workFailed = false;
+    XLOPER* array = numerics::SplineArray(x, y, m, coefficients, &workFailed);
+    if (workFailed)
         ShowMessage(kMsgCubicSplines);
-    } else {
-        XLOPER* array = NewNumberArray(m, 4, coefficients);
-        if (array != nullptr)
-            result = array;
-    }
     FreeBlock(coefficients);
-    return result;
+    return array != nullptr ? array : &ErrorResult;
 }

@@ -265,17 +265,20 @@ void FitStatistics(const double* design, const double* y, const double* inverse,
 // A row of the tridiagonal system of the spline: four doubles in this order.
 enum SystemColumn : int { kSysDiagonal = 0, kSysUpper = 1, kSysRight = 2, kSysLower = 3 };
 
-// The natural cubic spline through (x[i], y[i]), i = 0 ... m.
+// The natural cubic spline through (x[i], y[i]), i = 0 ... m, as
+// CUBICSPLINES answers it: the m x 4 result array, finished, row i the
+// cubic a + b t + c t^2 + d t^3 (t = x - x[i]) of interval i.
 //   x, y          in: m + 1 values each (m >= 1); no two neighbouring x equal.
-//   coefficients  out: rows 0 ... m - 1 of four doubles a, b, c, d, the
-//                 cubic a + b t + c t^2 + d t^3 (t = x - x[i]) on interval i.
+//   coefficients  work: m x 4 doubles, the rows of the wide steps.
 // Unless every width and y value is of ordinary magnitude and every
 // coefficient came out finite, the spline is taken again in wide numbers
-// (its blocks then twice the size), each coefficient an infinity only
-// beyond the largest double.
-// Returns 1, or 0 after message 0 when a work block cannot be had (the
-// coefficients are then not all written); no block is left behind.
-int SplineCoefficients(const double* x, const double* y, WORD m, double* coefficients);
+// (into `coefficients`), each coefficient an infinity only beyond the
+// largest double.  Its blocks in this order: the three work blocks in
+// doubles, the three in wide numbers (twice the size) when it is taken
+// again in them, the result array; none is left behind.
+// Returns the array, or none after message 0: with *workFailed when it was
+// a work block, else for the result array.
+XLOPER* SplineArray(const double* x, const double* y, WORD m, double* coefficients, bool* workFailed);
 
 // Gaussian elimination without pivoting of the tridiagonal system in rows
 // 1 ... k of `system` (four doubles a row, see SystemColumn).

@@ -1,4 +1,4 @@
-// SplineCoefficients: the natural cubic spline (second derivative 0 at both
+// SplineArray: the natural cubic spline (second derivative 0 at both
 // ends) through a list of points, after Burden and Faires, Numerical
 // Analysis, Algorithm 3.4.  The second-order coefficients c solve a
 // tridiagonal system; each b follows from the one before it.
@@ -12,7 +12,8 @@
 //
 // In doubles the steps run in three passes: the system built and
 // eliminated row by row, the back substitution with each interval's c and
-// d, the b of each interval from the one before it.  The elimination and
+// d, the b of each interval from the one before it; the last two write
+// each coefficient into its cell of the result array.  The elimination and
 // the back substitution are each a chain of a quotient, a product and a
 // difference per row; the widths, slopes and d's quotients are taken
 // beside them, where the divider is free.  Every value is computed by the
@@ -95,20 +96,41 @@ void* TakeWork(std::size_t bytes)
     return block;
 }
 
-// The spline in doubles, its three blocks taken as the wide steps take
-// theirs.  *spoiled tells, as the plain steps' check would, that a width or
-// a y value is not of ordinary magnitude or a coefficient is not finite.
-int SplineInDoubles(const double* x, const double* y, WORD m, double* coefficients, bool* spoiled)
+// A coefficient written straight into its cell of the result array.
+inline void PutCell(XLOPER* cells, WORD row, int column, double value)
 {
+    XLOPER& cell = cells[static_cast<std::size_t>(row) * 4 + static_cast<std::size_t>(column)];
+    cell.val.num = value;
+    cell.xltype = xltypeNum;
+}
+
+// How the spline in doubles ended.
+enum class DoublesOutcome { kNoWorkBlock, kDone, kSpoiled };
+
+// The spline in doubles, its three work blocks taken as the wide steps
+// take theirs.  Once the system is eliminated with every width and y value
+// of ordinary magnitude, the result array is taken and each coefficient is
+// written into its cell as it is computed, the cells' stores running beside
+// the two chains; *array is then the finished array, or none after message
+// 0.  kSpoiled, with no array left, where the plain steps' check would send
+// the spline to the wide steps: a width or a y value not of ordinary
+// magnitude, or a coefficient that is not finite.
+DoublesOutcome SplineInDoubles(const double* x, const double* y, WORD m, XLOPER** array)
+{
+    *array = nullptr;
     const std::size_t n = static_cast<std::size_t>(m) + 1;
     // Each row's diagonal and right side after the elimination.
     auto* system = static_cast<double*>(TakeWork(n * 2 * sizeof(double)));
     auto* widths = system ? static_cast<double*>(TakeWork(n * sizeof(double))) : nullptr;
     auto* solution = widths ? static_cast<double*>(TakeWork(n * sizeof(double))) : nullptr;
-    if (solution == nullptr) {
+    auto release = [&] {
+        bridge::FreeBlock(solution);
         bridge::FreeBlock(widths);
         bridge::FreeBlock(system);
-        return 0;
+    };
+    if (solution == nullptr) {
+        release();
+        return DoublesOutcome::kNoWorkBlock;
     }
 
     std::uint64_t outside = OutsideOrdinary(MagnitudeBits(y[0])) | OutsideOrdinary(MagnitudeBits(y[1]));
@@ -144,6 +166,16 @@ int SplineInDoubles(const double* x, const double* y, WORD m, double* coefficien
         previous = h;
         previousSlope = slope;
     }
+    if ((outside >> 63) != 0) {
+        release();
+        return DoublesOutcome::kSpoiled;
+    }
+    XLOPER* result = bridge::NewUnwrittenArray(m, 4);
+    if (result == nullptr) {
+        release();
+        return DoublesOutcome::kDone;
+    }
+    XLOPER* cells = result->val.array.lparray;
 
     // Back substitution from the natural end c[m] = 0; the d of each
     // interval as soon as both its c are known.
@@ -154,51 +186,59 @@ int SplineInDoubles(const double* x, const double* y, WORD m, double* coefficien
         const double c = r == m - 1 ? system[2 * r + 1] / system[2 * r]
                                     : (system[2 * r + 1] - widths[r] * after) / system[2 * r];
         solution[r] = c;
-        double* row = coefficients + static_cast<std::size_t>(r) * 4;
         const double d = (after - c) / (widths[r] * 3.0);
-        row[kC] = c;
-        row[kD] = d;
+        PutCell(cells, r, kC, c);
+        PutCell(cells, r, kD, d);
         notFinite |= NotFinite(MagnitudeBits(c)) | NotFinite(MagnitudeBits(d));
         after = c;
     }
     // Interval 0 starts at c[0] = 0.
     const double d0 = (after - 0.0) / (widths[0] * 3.0);
-    coefficients[kC] = 0.0;
-    coefficients[kD] = d0;
+    PutCell(cells, 0, kC, 0.0);
+    PutCell(cells, 0, kD, d0);
     notFinite |= NotFinite(MagnitudeBits(d0));
 
     // b of each interval from the one before.
     double b = firstSlope - (solution[1] * widths[0]) * kOneThird;
     double c = 0.0;
-    coefficients[kA] = y[0];
-    coefficients[kB] = b;
+    PutCell(cells, 0, kA, y[0]);
+    PutCell(cells, 0, kB, b);
     notFinite |= NotFinite(MagnitudeBits(b));
     for (WORD i = 1; i < m; ++i) {
-        double* row = coefficients + static_cast<std::size_t>(i) * 4;
         const double nextC = solution[i];
         b = b + (c + nextC) * widths[i - 1];
-        row[kA] = y[i];
-        row[kB] = b;
+        PutCell(cells, i, kA, y[i]);
+        PutCell(cells, i, kB, b);
         notFinite |= NotFinite(MagnitudeBits(b));
         c = nextC;
     }
-    *spoiled = ((outside | notFinite) >> 63) != 0;
-
-    bridge::FreeBlock(solution);
-    bridge::FreeBlock(widths);
-    bridge::FreeBlock(system);
-    return 1;
+    release();
+    if ((notFinite >> 63) != 0) {
+        // Not expected with ordinary widths and y values; the wide steps
+        // then decide, as the plain steps' check would have sent them there.
+        bridge::ReleaseResult(result);
+        return DoublesOutcome::kSpoiled;
+    }
+    *array = result;
+    return DoublesOutcome::kDone;
 }
 
 }  // namespace
 
-int SplineCoefficients(const double* x, const double* y, WORD m, double* coefficients)
+XLOPER* SplineArray(const double* x, const double* y, WORD m, double* coefficients, bool* workFailed)
 {
-    bool spoiled = false;
-    int done = SplineInDoubles(x, y, m, coefficients, &spoiled);
-    if (done != 0 && spoiled)
-        done = Spline<WideNumber>(x, y, m, coefficients);
-    return done;
+    *workFailed = false;
+    XLOPER* array = nullptr;
+    switch (SplineInDoubles(x, y, m, &array)) {
+    case DoublesOutcome::kNoWorkBlock: *workFailed = true; return nullptr;
+    case DoublesOutcome::kDone: return array;
+    case DoublesOutcome::kSpoiled: break;
+    }
+    if (Spline<WideNumber>(x, y, m, coefficients) == 0) {
+        *workFailed = true;
+        return nullptr;
+    }
+    return bridge::NewNumberArray(m, 4, coefficients);
 }
 
 }  // namespace zantiq::numerics
