@@ -2,6 +2,7 @@
 // an exponential decay of 2 parameters on 50 and 500 points, and a
 // polynomial of 10 coefficients on 200 points.
 #include "bench_support.h"
+#include "faults_per_call.h"
 #include "customfit.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,7 @@ void RunFits(benchmark::State& state, const Problem& problem, customfit::ModelFu
     std::size_t np = problem.start.size();
     std::vector<double> fitted(np), errors(np), scales(np), eigenvalues(np);
     customfit::Model = model;
+    FaultsPerCall faults(state);
     for (auto _ : state) {
         customfit::PointCount = static_cast<WORD>(problem.x.size());
         customfit::ParameterCount = static_cast<WORD>(np);

@@ -1,6 +1,7 @@
 // DIAGONALIZE at orders 10, 40 and 80 (its largest), on each vector path,
 // and one host call's round trip through the callback.
 #include "bench_support.h"
+#include "faults_per_call.h"
 #include "bridge.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@ void BM_Diagonalize(benchmark::State& state)
         return;
     }
     std::copy(matrix.begin(), matrix.end(), argument.values());
+    FaultsPerCall faults(state);
     for (auto _ : state) {
         XLOPER* result = DIAGONALIZE(argument.get());
         benchmark::DoNotOptimize(result);
@@ -43,6 +45,7 @@ BENCHMARK(BM_Diagonalize)
 void BM_HostCallRoundTrip(benchmark::State& state)
 {
     BenchHost();
+    FaultsPerCall faults(state);
     for (auto _ : state) {
         XLOPER result;
         int code = bridge::HostCall(xlCoerce, &result, {bridge::ScratchNumber(2), bridge::ScratchInt(xltypeInt)});

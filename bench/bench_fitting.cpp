@@ -2,6 +2,7 @@
 // inputs: 2184 points of order 10, 1639 knots, 6552 x values, 80 orbitals
 // (POLYCURVEFIT and MODENSITY on each vector path).
 #include "bench_support.h"
+#include "faults_per_call.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@ template <typename Call>
 void Measure(benchmark::State& state, Call call)
 {
     BenchHost();
+    FaultsPerCall faults(state);
     for (auto _ : state) {
         XLOPER* result = call();
         benchmark::DoNotOptimize(result);

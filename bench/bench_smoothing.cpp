@@ -1,6 +1,7 @@
 // SMOOTHSG and SMOOTHWEIGHTS at their largest input, 6552 points, on each
 // vector path.
 #include "bench_support.h"
+#include "faults_per_call.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@ void BM_SmoothSG(benchmark::State& state)
         state.SkipWithError("no such vector path on this processor");
         return;
     }
+    FaultsPerCall faults(state);
     for (auto _ : state) {
         XLOPER* result = SMOOTHSG(data.get(), static_cast<WORD>(state.range(0)), 0);
         benchmark::DoNotOptimize(result);
@@ -53,6 +55,7 @@ void BM_SmoothWeights(benchmark::State& state)
         state.SkipWithError("no such vector path on this processor");
         return;
     }
+    FaultsPerCall faults(state);
     for (auto _ : state) {
         XLOPER* result = SMOOTHWEIGHTS(data.get(), weights.get());
         benchmark::DoNotOptimize(result);

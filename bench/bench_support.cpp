@@ -1,10 +1,16 @@
 #include "bench_support.h"
 
+#include <sys/resource.h>
+
 namespace zantiq::bench {
 
 host::Host& BenchHost()
 {
     static host::Host* host = [] {
+        // Its first megabyte of heap faulted in: more than any one call of
+        // the add-in at its capacities takes, so that the first call of a
+        // benchmark (or of zantiq_first_call) finds its pages there.
+        host::WarmHeap(std::size_t{1} << 20);
         auto* created = new host::Host;
         created->recordCalls = false;
         host::ProcTable entries = {
@@ -17,6 +23,13 @@ host::Host& BenchHost()
         return created;
     }();
     return *host;
+}
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 FpBlock::FpBlock(WORD rows, WORD columns) : storage_(FpBytes(static_cast<std::size_t>(rows) * columns) / sizeof(double) + 1)

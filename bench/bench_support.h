@@ -13,6 +13,10 @@ namespace zantiq::bench {
 
 host::Host& BenchHost();
 
+// The minor page faults of this process so far (getrusage's ru_minflt): a
+// benchmark reads it before and after its loop to count the faults per call.
+long MinorFaults();
+
 // An FP block of rows x columns doubles the caller fills.
 class FpBlock {
 public:

@@ -224,4 +224,8 @@ struct Callbacks {
     static void FillAnswer(Host& host, const Value& answer, XLOPER* result);
 };
 
+// Sets the C library's heap, once per process, to keep the blocks the
+// add-in gives back between its calls (heap.cpp).
+void KeepHeap();
+
 }  // namespace zantiq::host

@@ -5,6 +5,7 @@
 
 #include "callbacks.h"
 
+#include <array>
 #include <new>
 
 namespace zantiq::host {
@@ -99,20 +100,76 @@ static_assert(FunctionNumbersAreDistinct(), "a function number with two rows");
 
 }  // namespace
 
+namespace {
+
+// The rows' indices by the low nine bits of their function numbers (255 for
+// none), which no two rows share: the row of a callback, looked up on every
+// call, is one load and one compare away.
+constexpr std::size_t kRowSlots = 512;
+constexpr std::size_t SlotOf(int function)
+{
+    return static_cast<std::size_t>(function) & (kRowSlots - 1);
+}
+constexpr std::uint8_t kNoRow = 255;
+static_assert(std::size(kCallbacks) < kNoRow, "row indices are bytes");
+constexpr bool SlotsAreDistinct()
+{
+    for (std::size_t i = 0; i < std::size(kCallbacks); ++i) {
+        for (std::size_t j = i + 1; j < std::size(kCallbacks); ++j) {
+            if (SlotOf(kCallbacks[i].function) == SlotOf(kCallbacks[j].function))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(SlotsAreDistinct(), "two callbacks share the low bits of their numbers: widen kRowSlots");
+constexpr auto kRowBySlot = [] {
+    std::array<std::uint8_t, kRowSlots> rows{};
+    rows.fill(kNoRow);
+    for (std::size_t i = 0; i < std::size(kCallbacks); ++i)
+        rows[SlotOf(kCallbacks[i].function)] = static_cast<std::uint8_t>(i);
+    return rows;
+}();
+
+CallClass ClassOfRow(const CallbackRow* row, int function)
+{
+    if (row != nullptr)
+        return row->callClass;
+    return (function & xlCommand) ? CallClass::CommandOnly : CallClass::AnyCall;
+}
+
+// What the strict host refuses of a callback of `callClass` in `context`.
+int RefusalIn(CallContext context, CallClass callClass, std::string& why)
+{
+    if (callClass == CallClass::Anywhere)
+        return xlretSuccess;
+    int code = xlretSuccess;
+    switch (context) {
+    case CallContext::None: code = xlretFailed; break;
+    case CallContext::AutoFree: code = xlretInvXlfn; break;
+    case CallContext::WorksheetFunction: code = callClass != CallClass::AnyCall ? xlretInvXlfn : xlretSuccess; break;
+    case CallContext::MacroFunction: code = callClass == CallClass::CommandOnly ? xlretInvXlfn : xlretSuccess; break;
+    case CallContext::Hook:
+    case CallContext::Command: break;
+    }
+    if (code != xlretSuccess)
+        why = std::string("not served ") + (context == CallContext::None ? "" : "in ") + ContextName(context);
+    return code;
+}
+
+}  // namespace
+
 const CallbackRow* FindCallback(int function)
 {
-    for (const CallbackRow& row : kCallbacks) {
-        if (row.function == function)
-            return &row;
-    }
-    return nullptr;
+    const std::uint8_t index = kRowBySlot[SlotOf(function)];
+    if (index == kNoRow || kCallbacks[index].function != function)
+        return nullptr;
+    return &kCallbacks[index];
 }
 
 CallClass ClassOf(int function)
 {
-    if (const CallbackRow* row = FindCallback(function))
-        return row->callClass;
-    return (function & xlCommand) ? CallClass::CommandOnly : CallClass::AnyCall;
+    return ClassOfRow(FindCallback(function), function);
 }
 
 const char* CallbackName(int function)
@@ -143,6 +200,7 @@ std::string CountedText(const char* counted)
 
 Host::Host()
 {
+    KeepHeap();
     CurrentHost = this;
     StartAnsweringMessageBoxes();
 }
@@ -334,22 +392,7 @@ int Host::AnswerMessageBox(const char* text, const char* caption, unsigned style
 
 int Host::StrictRefusal(int function, std::string& why) const
 {
-    CallClass callClass = ClassOf(function);
-    if (callClass == CallClass::Anywhere)
-        return xlretSuccess;
-    CallContext context = CurrentContext();
-    int code = xlretSuccess;
-    switch (context) {
-    case CallContext::None: code = xlretFailed; break;
-    case CallContext::AutoFree: code = xlretInvXlfn; break;
-    case CallContext::WorksheetFunction: code = callClass != CallClass::AnyCall ? xlretInvXlfn : xlretSuccess; break;
-    case CallContext::MacroFunction: code = callClass == CallClass::CommandOnly ? xlretInvXlfn : xlretSuccess; break;
-    case CallContext::Hook:
-    case CallContext::Command: break;
-    }
-    if (code != xlretSuccess)
-        why = std::string("not served ") + (context == CallContext::None ? "" : "in ") + ContextName(context);
-    return code;
+    return RefusalIn(CurrentContext(), ClassOf(function), why);
 }
 
 int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std::string& why)
@@ -365,11 +408,12 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
         why = "an argument count outside 0..255, or no arguments";
         return xlretInvCount;
     }
+    // The row found once, for the strict check and the answer.
+    const CallbackRow* row = FindCallback(function);
     if (strict) {
-        if (int refusal = StrictRefusal(function, why))
+        if (int refusal = RefusalIn(CurrentContext(), ClassOfRow(row, function), why))
             return refusal;
     }
-    const CallbackRow* row = FindCallback(function);
     if (row == nullptr) {
         why = "a function this host does not answer";
         return xlretInvXlfn;
@@ -379,6 +423,14 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
 
 int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments) noexcept
 {
+    // xlFree, which follows nearly every other callback, is served in every
+    // context and cannot fail: with no call logged and no failure injected
+    // it goes straight to its answer, as Serve would send it.
+    if (function == xlFree && !recordCalls && failCountdown_ <= 0 && count >= 0 &&
+        count <= kMaxCallbackArguments && (count == 0 || arguments != nullptr)) {
+        std::string none;
+        return Callbacks::Free(*this, result, count, arguments, none);
+    }
     CallRecord record;
     record.function = function;
     record.count = count;

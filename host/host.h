@@ -403,6 +403,12 @@ private:
 // count of characters.
 std::string CountedText(const char* counted);
 
+// Faults in the first `bytes` of the heap, once per process, for a program
+// whose first call into the add-in should cost what a later one does
+// (heap.cpp).  Every Host keeps the heap the add-in gives back; this only
+// spares the first call the faults of its fresh pages.
+void WarmHeap(std::size_t bytes);
+
 // Starts or stops answering the system's message boxes shown on this thread
 // through the current host (Windows: a hook on the thread's windows); where
 // the add-in's message box is the host's own MessageBox there is nothing to

@@ -19,7 +19,10 @@ namespace zantiq::host {
 namespace {
 
 // The defined global functions of an ELF64 file's dynamic symbol table.
-// Every offset is checked against the file's size.
+// Only the parts that lead to it are read (the header, the section table,
+// the symbols and their names), each checked against the file's size: a
+// module's file is mostly code and debugging sections, and reading all of
+// it would be the largest part of opening the add-in.
 bool ReadElfExports(const std::string& path, std::vector<std::string>& names, std::string& error)
 {
     std::error_code status;
@@ -33,28 +36,31 @@ bool ReadElfExports(const std::string& path, std::vector<std::string>& names, st
         error = "cannot open " + path;
         return false;
     }
-    // The whole file in one read, through the stream, which reports a
-    // failing read in its state rather than by throwing.
     const std::uintmax_t size = std::filesystem::file_size(path, status);
     if (status || size > std::numeric_limits<std::streamsize>::max()) {
         error = "cannot read " + path;
         return false;
     }
-    std::vector<char> bytes(static_cast<std::size_t>(size));
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad() || file.gcount() != static_cast<std::streamsize>(bytes.size())) {
-        error = "cannot read " + path;
-        return false;
-    }
-    auto fits = [&](std::uint64_t offset, std::uint64_t size) {
-        return offset <= bytes.size() && size <= bytes.size() - offset;
+    auto fits = [&](std::uint64_t offset, std::uint64_t length) { return offset <= size && length <= size - offset; };
+    // A part of the file that fits in it, through the stream, which reports
+    // a failing read in its state rather than by throwing.
+    bool readFailed = false;
+    auto readAt = [&](std::uint64_t offset, void* into, std::size_t length) {
+        file.seekg(static_cast<std::streamoff>(offset));
+        file.read(static_cast<char*>(into), static_cast<std::streamsize>(length));
+        if (file.bad() || file.fail() || file.gcount() != static_cast<std::streamsize>(length))
+            readFailed = true;
+        return !readFailed;
     };
     Elf64_Ehdr header;
     if (!fits(0, sizeof header)) {
         error = path + " is not an ELF file";
         return false;
     }
-    std::memcpy(&header, bytes.data(), sizeof header);
+    if (!readAt(0, &header, sizeof header)) {
+        error = "cannot read " + path;
+        return false;
+    }
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
         header.e_shentsize != sizeof(Elf64_Shdr) ||
         !fits(header.e_shoff, static_cast<std::uint64_t>(header.e_shnum) * sizeof(Elf64_Shdr))) {
@@ -62,7 +68,10 @@ bool ReadElfExports(const std::string& path, std::vector<std::string>& names, st
         return false;
     }
     std::vector<Elf64_Shdr> sections(header.e_shnum);
-    std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    if (!readAt(header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr))) {
+        error = "cannot read " + path;
+        return false;
+    }
     for (const Elf64_Shdr& section : sections) {
         if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size())
             continue;
@@ -70,14 +79,19 @@ bool ReadElfExports(const std::string& path, std::vector<std::string>& names, st
         if (!fits(section.sh_offset, section.sh_size) || !fits(strings.sh_offset, strings.sh_size))
             break;
         std::size_t count = section.sh_size / sizeof(Elf64_Sym);
-        for (std::size_t i = 0; i < count; ++i) {
-            Elf64_Sym symbol;
-            std::memcpy(&symbol, bytes.data() + section.sh_offset + i * sizeof(Elf64_Sym), sizeof symbol);
+        std::vector<Elf64_Sym> symbols(count);
+        std::vector<char> text(static_cast<std::size_t>(strings.sh_size));
+        if (!readAt(section.sh_offset, symbols.data(), count * sizeof(Elf64_Sym)) ||
+            !readAt(strings.sh_offset, text.data(), text.size())) {
+            error = "cannot read " + path;
+            return false;
+        }
+        for (const Elf64_Sym& symbol : symbols) {
             int binding = ELF64_ST_BIND(symbol.st_info);
             if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF ||
                 (binding != STB_GLOBAL && binding != STB_WEAK) || symbol.st_name >= strings.sh_size)
                 continue;
-            const char* start = bytes.data() + strings.sh_offset + symbol.st_name;
+            const char* start = text.data() + symbol.st_name;
             std::size_t room = strings.sh_size - symbol.st_name;
             names.emplace_back(start, strnlen(start, room));
         }

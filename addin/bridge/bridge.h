@@ -221,6 +221,13 @@ XLOPER* NewResultArray(WORD rows, WORD columns, WORD type);
 // message 0.
 XLOPER* NewNumberArray(WORD rows, WORD columns, const double* values);
 
+// The same block with its cells not written at all, for a caller that
+// writes every cell's type and value itself (the bytes of a value beyond
+// what its type uses zero, as NewResultArray leaves them) and finishes the
+// array with FinishResult wherever a number it wrote is not finite.  None
+// after message 25 beyond the capacity, or message 0.
+XLOPER* NewUnwrittenArray(WORD rows, WORD columns);
+
 // The last step of every worksheet function's answer made with
 // NewResultArray (NewNumberArray's come finished): each number cell
 // whose value is not finite (an infinity or a NaN, which no cell of the

@@ -17,7 +17,9 @@ constexpr std::size_t kMaxHostArguments = 30;
 int HostCall(int function, XLOPER* result, std::initializer_list<XLOPER*> arguments)
 {
     assert(arguments.size() <= kMaxHostArguments);
-    XLOPER* vector[kMaxHostArguments] = {};
+    // Not cleared: the host reads the first `count` entries only, and
+    // clearing all of them would cost more than the rest of this call.
+    XLOPER* vector[kMaxHostArguments];
     int count = 0;
     for (XLOPER* argument : arguments) {
         if (count == static_cast<int>(kMaxHostArguments))

@@ -87,6 +87,11 @@ XLOPER* NewResultArray(WORD rows, WORD columns, WORD type)
     return header;
 }
 
+XLOPER* NewUnwrittenArray(WORD rows, WORD columns)
+{
+    return NewArrayBlock(rows, columns);
+}
+
 XLOPER* NewNumberArray(WORD rows, WORD columns, const double* values)
 {
     XLOPER* header = NewArrayBlock(rows, columns);

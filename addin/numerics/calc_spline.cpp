@@ -24,8 +24,10 @@ bool NeverDecreasing(const double* knots, WORD n)
     return true;
 }
 
+// The cell's error, its value's other bytes zero.
 void SetError(XLOPER* cell, WORD code)
 {
+    cell->val.num = 0.0;
     cell->xltype = xltypeErr;
     cell->val.err = code;
 }
@@ -62,7 +64,8 @@ ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
     if (!ResultFits(rows, columns))
         return &ErrorResult;
 
-    XLOPER* result = NewResultArray(rows, columns, xltypeNum);
+    // Each cell is written once below, its number or its error.
+    XLOPER* result = NewUnwrittenArray(rows, columns);
     if (result == nullptr)
         return &ErrorResult;
 
@@ -77,13 +80,21 @@ ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
     // Checked once here rather than row by row for every x.
     const bool ordinary = numerics::AllOrdinary(coefficients, static_cast<std::size_t>(m) * 4);
     XLOPER* cell = result->val.array.lparray;
+    // Bit 63 set once a value written is not finite; FinishResult then
+    // makes #NUM! of it, and of nothing else.
+    std::uint64_t notFinite = 0;
     for (WORD j = 0; j < k; ++j) {
+        double value;
         // Written so that a NaN, which compares as unordered, is outside.
-        if (!(x[j] >= lo && x[j] <= hi))
+        if (!(x[j] >= lo && x[j] <= hi)) {
             SetError(&cell[j], xlerrValue);
-        else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &cell[j].val.num, hint,
-                                          ordinary) == 0)
+        } else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &value, hint, ordinary) == 0) {
             SetError(&cell[j], xlerrNA);
+        } else {
+            cell[j].val.num = value;
+            cell[j].xltype = xltypeNum;
+            notFinite |= numerics::NotFinite(numerics::MagnitudeBits(value));
+        }
     }
-    return FinishResult(result);
+    return (notFinite >> 63) != 0 ? FinishResult(result) : result;
 }

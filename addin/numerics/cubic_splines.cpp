@@ -54,18 +54,17 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
             return ReportFailure(kMsgCubicSplines);
     }
 
-    auto* coefficients = static_cast<double*>(AllocBlock(static_cast<std::size_t>(n) * 4 * sizeof(double)));
-    if (coefficients == nullptr)
+    // The rows of the wide steps, each written before it is read: no zero fill.
+    auto* coefficients = static_cast<double*>(RawAlloc(static_cast<std::size_t>(n) * 4 * sizeof(double), false));
+    if (coefficients == nullptr) {
+        ShowMessage(kMsgOutOfMemory);
         return &ErrorResult;
-
-    XLOPER* result = &ErrorResult;
-    if (numerics::SplineCoefficients(x, y, m, coefficients) == 0) {
-        ShowMessage(kMsgCubicSplines);
-    } else {
-        XLOPER* array = NewNumberArray(m, 4, coefficients);
-        if (array != nullptr)
-            result = array;
     }
+
+    bool workFailed = false;
+    XLOPER* array = numerics::SplineArray(x, y, m, coefficients, &workFailed);
+    if (workFailed)
+        ShowMessage(kMsgCubicSplines);
     FreeBlock(coefficients);
-    return result;
+    return array != nullptr ? array : &ErrorResult;
 }

@@ -265,17 +265,20 @@ void FitStatistics(const double* design, const double* y, const double* inverse,
 // A row of the tridiagonal system of the spline: four doubles in this order.
 enum SystemColumn : int { kSysDiagonal = 0, kSysUpper = 1, kSysRight = 2, kSysLower = 3 };
 
-// The natural cubic spline through (x[i], y[i]), i = 0 ... m.
+// The natural cubic spline through (x[i], y[i]), i = 0 ... m, as
+// CUBICSPLINES answers it: the m x 4 result array, finished, row i the
+// cubic a + b t + c t^2 + d t^3 (t = x - x[i]) of interval i.
 //   x, y          in: m + 1 values each (m >= 1); no two neighbouring x equal.
-//   coefficients  out: rows 0 ... m - 1 of four doubles a, b, c, d, the
-//                 cubic a + b t + c t^2 + d t^3 (t = x - x[i]) on interval i.
+//   coefficients  work: m x 4 doubles, the rows of the wide steps.
 // Unless every width and y value is of ordinary magnitude and every
 // coefficient came out finite, the spline is taken again in wide numbers
-// (its blocks then twice the size), each coefficient an infinity only
-// beyond the largest double.
-// Returns 1, or 0 after message 0 when a work block cannot be had (the
-// coefficients are then not all written); no block is left behind.
-int SplineCoefficients(const double* x, const double* y, WORD m, double* coefficients);
+// (into `coefficients`), each coefficient an infinity only beyond the
+// largest double.  Its blocks in this order: the three work blocks in
+// doubles, the three in wide numbers (twice the size) when it is taken
+// again in them, the result array; none is left behind.
+// Returns the array, or none after message 0: with *workFailed when it was
+// a work block, else for the result array.
+XLOPER* SplineArray(const double* x, const double* y, WORD m, double* coefficients, bool* workFailed);
 
 // Gaussian elimination without pivoting of the tridiagonal system in rows
 // 1 ... k of `system` (four doubles a row, see SystemColumn).
@@ -307,15 +310,21 @@ inline Number EvaluatePolynomial(Number t, const double* coefficients, WORD degr
 // through it; the interval found is the same.
 WORD SearchSplineInterval(const double* knots, WORD m, double x, WORD* hint);
 
-// The same for any x, the interval of the x before tried here first: over
-// knots that never decrease, an inner interval that holds x is the only
-// one.
+// The same for any x, the interval of the x before and then its neighbour
+// tried here first: over knots that never decrease, an inner interval that
+// holds x is the only one (and the search would try the neighbour first).
 inline WORD SplineInterval(const double* knots, WORD m, double x, WORD* hint)
 {
     if (hint != nullptr) {
         const WORD before = *hint;
-        if (before + 1 < m && knots[before] <= x && x < knots[before + 1])
-            return before;
+        if (before + 1 < m && knots[before] <= x) {
+            if (x < knots[before + 1])
+                return before;
+            if (before + 2 < m && x < knots[before + 2]) {
+                *hint = static_cast<WORD>(before + 1);
+                return *hint;
+            }
+        }
     }
     return SearchSplineInterval(knots, m, x, hint);
 }
@@ -338,9 +347,12 @@ double WideSplineValue(double x, double knot, const double* row);
 inline int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x,
                           double* value, WORD* hint, bool ordinary)
 {
-    auto* work = static_cast<double*>(bridge::AllocBlock(4 * sizeof(double)));
-    if (work == nullptr)
+    // Its four doubles are copied in before they are read: no zero fill.
+    auto* work = static_cast<double*>(bridge::RawAlloc(4 * sizeof(double), false));
+    if (work == nullptr) {
+        bridge::ShowMessage(bridge::kMsgOutOfMemory);
         return 0;
+    }
     const WORD i = SplineInterval(knots, m, *x, hint);
     const double t = *x - knots[i];
     const double* row = coefficients + static_cast<std::size_t>(i) * 4;

@@ -1,4 +1,4 @@
-// SplineCoefficients: the natural cubic spline (second derivative 0 at both
+// SplineArray: the natural cubic spline (second derivative 0 at both
 // ends) through a list of points, after Burden and Faires, Numerical
 // Analysis, Algorithm 3.4.  The second-order coefficients c solve a
 // tridiagonal system; each b follows from the one before it.
@@ -9,6 +9,15 @@
 // double).  Unless the widths and the y values are of ordinary magnitude
 // and every coefficient came out finite, the spline is taken again in wide
 // numbers, by the same steps.
+//
+// In doubles the steps run in three passes: the system built and
+// eliminated row by row, the back substitution with each interval's c and
+// d, the b of each interval from the one before it; the last two write
+// each coefficient into its cell of the result array.  The elimination and
+// the back substitution are each a chain of a quotient, a product and a
+// difference per row; the widths, slopes and d's quotients are taken
+// beside them, where the divider is free.  Every value is computed by the
+// operations of the plain steps in their order, so the bits are theirs.
 #include "numerics.h"
 
 namespace zantiq::numerics {
@@ -20,6 +29,7 @@ constexpr double kOneThird = 0.3333333333333333;
 // The columns of a coefficient row.
 enum CoefficientColumn : int { kA = 0, kB = 1, kC = 2, kD = 3 };
 
+// The plain steps, one pass each: the spline in wide numbers.
 template <typename Number>
 int Spline(const double* x, const double* y, WORD m, double* coefficients)
 {
@@ -77,26 +87,158 @@ int Spline(const double* x, const double* y, WORD m, double* coefficients)
     return done;
 }
 
-// True when the spline in doubles may have been spoiled by a bound of the
-// doubles: a coefficient is not finite, or a width or a y value is not of
-// ordinary magnitude.
-bool NeedsFullRange(const double* x, const double* y, WORD m, const double* coefficients)
+// A work block of `bytes`, written before it is read; none after message 0.
+void* TakeWork(std::size_t bytes)
 {
-    std::uint64_t outside = 0;
-    for (WORD i = 0; i < m; ++i)
-        outside |= OutsideOrdinary(MagnitudeBits(x[i + 1] - x[i]));
-    return (outside >> 63) != 0 || !AllOrdinary(y, static_cast<std::size_t>(m) + 1) ||
-           !AllFinite(coefficients, static_cast<std::size_t>(m) * 4);
+    void* block = bridge::RawAlloc(bytes, false);
+    if (block == nullptr)
+        bridge::ShowMessage(bridge::kMsgOutOfMemory);
+    return block;
+}
+
+// A coefficient written straight into its cell of the result array.
+inline void PutCell(XLOPER* cells, WORD row, int column, double value)
+{
+    XLOPER& cell = cells[static_cast<std::size_t>(row) * 4 + static_cast<std::size_t>(column)];
+    cell.val.num = value;
+    cell.xltype = xltypeNum;
+}
+
+// How the spline in doubles ended.
+enum class DoublesOutcome { kNoWorkBlock, kDone, kSpoiled };
+
+// The spline in doubles, its three work blocks taken as the wide steps
+// take theirs.  Once the system is eliminated with every width and y value
+// of ordinary magnitude, the result array is taken and each coefficient is
+// written into its cell as it is computed, the cells' stores running beside
+// the two chains; *array is then the finished array, or none after message
+// 0.  kSpoiled, with no array left, where the plain steps' check would send
+// the spline to the wide steps: a width or a y value not of ordinary
+// magnitude, or a coefficient that is not finite.
+DoublesOutcome SplineInDoubles(const double* x, const double* y, WORD m, XLOPER** array)
+{
+    *array = nullptr;
+    const std::size_t n = static_cast<std::size_t>(m) + 1;
+    // Each row's diagonal and right side after the elimination.
+    auto* system = static_cast<double*>(TakeWork(n * 2 * sizeof(double)));
+    auto* widths = system ? static_cast<double*>(TakeWork(n * sizeof(double))) : nullptr;
+    auto* solution = widths ? static_cast<double*>(TakeWork(n * sizeof(double))) : nullptr;
+    auto release = [&] {
+        bridge::FreeBlock(solution);
+        bridge::FreeBlock(widths);
+        bridge::FreeBlock(system);
+    };
+    if (solution == nullptr) {
+        release();
+        return DoublesOutcome::kNoWorkBlock;
+    }
+
+    std::uint64_t outside = OutsideOrdinary(MagnitudeBits(y[0])) | OutsideOrdinary(MagnitudeBits(y[1]));
+    double previous = x[1] - x[0];
+    widths[0] = previous;
+    outside |= OutsideOrdinary(MagnitudeBits(previous));
+    // The slope of the interval before; row i's quotient previousRise /
+    // previous is the one row i - 1 took as rise / h.
+    double previousSlope = (y[1] - y[0]) / previous;
+    const double firstSlope = previousSlope;
+    double diagonalBefore = 0.0;
+    double rightBefore = 0.0;
+    // Row i: h[i-1] c[i-1] + 2 (h[i-1] + h[i]) c[i] + h[i] c[i+1] = R[i],
+    // less the multiple of row i - 1 that clears its lower entry h[i-1].
+    for (WORD i = 1; i < m; ++i) {
+        const double h = x[i + 1] - x[i];
+        widths[i] = h;
+        outside |= OutsideOrdinary(MagnitudeBits(h)) | OutsideOrdinary(MagnitudeBits(y[i + 1]));
+        const double slope = (y[i + 1] - y[i]) / h;
+        double diagonal = (h + previous) * 2.0;
+        double right = (slope - previousSlope) * 3.0;
+        if (i >= 2) {
+            const double f = previous / diagonalBefore;
+            if (MagnitudeAbove(f, 1e-20)) {
+                diagonal = diagonal - f * previous;
+                right = right - f * rightBefore;
+            }
+        }
+        system[2 * i] = diagonal;
+        system[2 * i + 1] = right;
+        diagonalBefore = diagonal;
+        rightBefore = right;
+        previous = h;
+        previousSlope = slope;
+    }
+    if ((outside >> 63) != 0) {
+        release();
+        return DoublesOutcome::kSpoiled;
+    }
+    XLOPER* result = bridge::NewUnwrittenArray(m, 4);
+    if (result == nullptr) {
+        release();
+        return DoublesOutcome::kDone;
+    }
+    XLOPER* cells = result->val.array.lparray;
+
+    // Back substitution from the natural end c[m] = 0; the d of each
+    // interval as soon as both its c are known.
+    std::uint64_t notFinite = 0;
+    solution[m] = 0.0;
+    double after = 0.0;
+    for (WORD r = static_cast<WORD>(m - 1); r >= 1; --r) {
+        const double c = r == m - 1 ? system[2 * r + 1] / system[2 * r]
+                                    : (system[2 * r + 1] - widths[r] * after) / system[2 * r];
+        solution[r] = c;
+        const double d = (after - c) / (widths[r] * 3.0);
+        PutCell(cells, r, kC, c);
+        PutCell(cells, r, kD, d);
+        notFinite |= NotFinite(MagnitudeBits(c)) | NotFinite(MagnitudeBits(d));
+        after = c;
+    }
+    // Interval 0 starts at c[0] = 0.
+    const double d0 = (after - 0.0) / (widths[0] * 3.0);
+    PutCell(cells, 0, kC, 0.0);
+    PutCell(cells, 0, kD, d0);
+    notFinite |= NotFinite(MagnitudeBits(d0));
+
+    // b of each interval from the one before.
+    double b = firstSlope - (solution[1] * widths[0]) * kOneThird;
+    double c = 0.0;
+    PutCell(cells, 0, kA, y[0]);
+    PutCell(cells, 0, kB, b);
+    notFinite |= NotFinite(MagnitudeBits(b));
+    for (WORD i = 1; i < m; ++i) {
+        const double nextC = solution[i];
+        b = b + (c + nextC) * widths[i - 1];
+        PutCell(cells, i, kA, y[i]);
+        PutCell(cells, i, kB, b);
+        notFinite |= NotFinite(MagnitudeBits(b));
+        c = nextC;
+    }
+    release();
+    if ((notFinite >> 63) != 0) {
+        // Not expected with ordinary widths and y values; the wide steps
+        // then decide, as the plain steps' check would have sent them there.
+        bridge::ReleaseResult(result);
+        return DoublesOutcome::kSpoiled;
+    }
+    *array = result;
+    return DoublesOutcome::kDone;
 }
 
 }  // namespace
 
-int SplineCoefficients(const double* x, const double* y, WORD m, double* coefficients)
+XLOPER* SplineArray(const double* x, const double* y, WORD m, double* coefficients, bool* workFailed)
 {
-    int done = Spline<double>(x, y, m, coefficients);
-    if (done != 0 && NeedsFullRange(x, y, m, coefficients))
-        done = Spline<WideNumber>(x, y, m, coefficients);
-    return done;
+    *workFailed = false;
+    XLOPER* array = nullptr;
+    switch (SplineInDoubles(x, y, m, &array)) {
+    case DoublesOutcome::kNoWorkBlock: *workFailed = true; return nullptr;
+    case DoublesOutcome::kDone: return array;
+    case DoublesOutcome::kSpoiled: break;
+    }
+    if (Spline<WideNumber>(x, y, m, coefficients) == 0) {
+        *workFailed = true;
+        return nullptr;
+    }
+    return bridge::NewNumberArray(m, 4, coefficients);
 }
 
 }  // namespace zantiq::numerics

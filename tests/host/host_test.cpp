@@ -229,6 +229,42 @@ TEST_F(HostTest, FilledValuesOfEveryKindAreTrackedUntilFreed)
     EXPECT_EQ(Excel4v(xlFree, nullptr, 4, all), xlretSuccess) << "a second free is harmless";
 }
 
+// The callback rows are found by the low bits of the function number: a
+// number that shares them with a served callback, or a negative one, is
+// still one this host does not answer.  Without the call log, xlFree takes
+// a shorter way to its answer, which must answer as the longer one does.
+TEST_F(HostTest, CallbacksAnswerAlikeWithAndWithoutTheCallLog)
+{
+    for (bool logged : {true, false}) {
+        SCOPED_TRACE(logged ? "with the log" : "without the log");
+        host.recordCalls = logged;
+        const std::size_t loggedBefore = host.Calls().size();
+        for (int function : {xlUDF + 512, xlFree + 512, xlFree + 1024, -1}) {
+            XLOPER result = NumberValue(1);
+            EXPECT_EQ(Excel4v(function, &result, 0, nullptr), xlretInvXlfn) << "function " << function;
+            EXPECT_EQ(result.xltype, xltypeErr);
+        }
+        XLOPER* none[] = {nullptr};
+        XLOPER result = NumberValue(1);
+        EXPECT_EQ(Excel4v(xlFree, &result, -1, none), xlretInvCount);
+        EXPECT_EQ(result.xltype, xltypeErr) << "a refused xlFree leaves #VALUE!";
+        EXPECT_EQ(Excel4v(xlFree, nullptr, 256, none), xlretInvCount);
+        EXPECT_EQ(Excel4v(xlFree, nullptr, 1, nullptr), xlretInvCount);
+
+        XLOPER path{};
+        ASSERT_EQ(Excel4v(xlGetName, &path, 0, nullptr), xlretSuccess);
+        XLOPER* one[] = {&path};
+        host.FailCallback(1);
+        EXPECT_EQ(Excel4v(xlFree, nullptr, 1, one), xlretFailed) << "an injected failure still reaches xlFree";
+        EXPECT_EQ(host.OutstandingValues(), 1u);
+        EXPECT_EQ(Excel4v(xlFree, nullptr, 1, one), xlretSuccess);
+        EXPECT_EQ(host.OutstandingValues(), 0u);
+        EXPECT_EQ(path.val.str, nullptr);
+        EXPECT_EQ(host.Calls().size() - loggedBefore, logged ? 10u : 0u);
+    }
+    host.recordCalls = true;
+}
+
 TEST_F(HostTest, InjectedFailureHitsTheChosenCallback)
 {
     XLOPER path{};

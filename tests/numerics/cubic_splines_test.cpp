@@ -236,8 +236,8 @@ TEST_F(CubicSplinesTest, AtMost1639PointsFit)
 }
 
 // The blocks are taken in this order: the coefficients, then the system,
-// widths and solution of SplineCoefficients, then the result.  A failing
-// work block of SplineCoefficients is reported with message 0 and then 12.
+// widths and solution of SplineArray, then the result.  A failing
+// work block of SplineArray is reported with message 0 and then 12.
 TEST_F(CubicSplinesTest, EveryAllocationFailureIsCleanlyRefused)
 {
     const std::vector<std::string> memory = {MessageText(bridge::kMsgOutOfMemory)};

@@ -1,0 +1,95 @@
+// zantiq_first_call FUNCTION: the first call of a worksheet function in this
+// fresh process beside its warm calls, as "first_us warm_us first_faults
+// warm_faults" (the warm figures the median of 41 calls after it, minor page
+// faults per call).  bench/first_call.sh runs it in fresh processes.
+#include "bench_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace zantiq;
+using namespace zantiq::bench;
+
+namespace {
+
+struct Sample {
+    double micros;
+    long faults;
+};
+
+Sample Time(const std::function<XLOPER*()>& call)
+{
+    long faults = MinorFaults();
+    auto start = std::chrono::steady_clock::now();
+    XLOPER* result = call();
+    XLAUTOFREE(result);
+    auto end = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::micro>(end - start).count(), MinorFaults() - faults};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zantiq_first_call CubicSplines|CalcSpline|Diagonalize|MODensity\n");
+        return 2;
+    }
+    BenchHost();
+    // The inputs of the benchmarks of bench_fitting.cpp and bench_diagonalize.cpp.
+    FpBlock knots(1639, 1), values(1639, 1), xcalc(6552, 1), coefficients(1638, 4);
+    FpBlock matrix(80, 80), occupancy(1, 80);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> step(0.01, 0.11);
+    double at = 0;
+    for (std::size_t i = 0; i < knots.size(); ++i) {
+        knots.values()[i] = at;
+        values.values()[i] = std::sin(at / 7);
+        at += step(random);
+    }
+    for (std::size_t i = 0; i < xcalc.size(); ++i)
+        xcalc.values()[i] = knots.values()[1638] * static_cast<double>(i) / 6551.0;
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    for (int r = 0; r < 80; ++r)
+        for (int c = r; c < 80; ++c)
+            matrix.values()[r * 80 + c] = matrix.values()[c * 80 + r] = entry(random);
+    for (int k = 0; k < 80; ++k)
+        occupancy.values()[k] = k < 40 ? 2.0 : 0.0;
+
+    std::function<XLOPER*()> call;
+    const char* name = argv[1];
+    if (std::strcmp(name, "CubicSplines") == 0) {
+        call = [&] { return CUBICSPLINES(knots.get(), values.get()); };
+    } else if (std::strcmp(name, "CalcSpline") == 0) {
+        // The coefficients are computed before the process's first timed call
+        // by the same steps as the spline's, in a loop of doubles of its own.
+        XLOPER* spline = CUBICSPLINES(knots.get(), values.get());
+        for (std::size_t i = 0; i < coefficients.size(); ++i)
+            coefficients.values()[i] = spline->val.array.lparray[i].val.num;
+        XLAUTOFREE(spline);
+        call = [&] { return CALCSPLINE(knots.get(), coefficients.get(), xcalc.get()); };
+    } else if (std::strcmp(name, "Diagonalize") == 0) {
+        call = [&] { return DIAGONALIZE(matrix.get()); };
+    } else if (std::strcmp(name, "MODensity") == 0) {
+        call = [&] { return MODENSITY(matrix.get(), occupancy.get()); };
+    } else {
+        std::fprintf(stderr, "zantiq_first_call: no function %s\n", name);
+        return 2;
+    }
+    Sample first = Time(call);
+    std::vector<Sample> warm;
+    for (int i = 0; i < 41; ++i)
+        warm.push_back(Time(call));
+    auto middle = warm.begin() + 20;
+    std::nth_element(warm.begin(), middle, warm.end(), [](const Sample& a, const Sample& b) { return a.micros < b.micros; });
+    double warmMicros = middle->micros;
+    std::nth_element(warm.begin(), middle, warm.end(), [](const Sample& a, const Sample& b) { return a.faults < b.faults; });
+    std::printf("%.2f %.2f %ld %ld\n", first.micros, warmMicros, first.faults, middle->faults);
+    return 0;
+}
