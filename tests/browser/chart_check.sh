@@ -25,7 +25,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Headless Chromium as root needs --no-sandbox; its profile stays in the
 # temporary folder.
-flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$work/profile")
+source "$here/chromium_flags.sh"
+flags=("${chromium_flags[@]}" --user-data-dir="$work/profile")
 status=0
 for chart in "$@"; do
   page="$work/page.html"

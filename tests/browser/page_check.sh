@@ -19,6 +19,7 @@
 set -euo pipefail
 case_name=$1 zantiq=$2 xll=$3 out=$4
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/chromium_flags.sh"
 mkdir -p "$out"
 
 if ! command -v chromium >/dev/null; then
@@ -34,8 +35,7 @@ browser() {
   # A profile of its own for each run, so that parallel runs do not meet.
   local profile
   profile=$(mktemp -d "$out/profile.XXXXXX")
-  timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --hide-scrollbars --no-first-run \
-    --disable-extensions --user-data-dir="$profile" --enable-logging=stderr --v=0 "$@"
+  timeout 120 chromium "${chromium_flags[@]}" --user-data-dir="$profile" --enable-logging=stderr --v=0 "$@"
   local status=$?
   rm -rf "$profile"
   return $status
