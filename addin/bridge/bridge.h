@@ -144,8 +144,8 @@ XLOPER* ScratchInt(short value);
 
 // ==== Memory (memory.cpp) ================================================
 // Where blocks come from.  Tests put a counting or failing allocator here;
-// none restores the heap.  Every request and every release reaches these
-// methods, one call each.
+// none restores the heap.  Every request and every release reaches methods
+// put here, one call each (the heap's own are partly taken in line below).
 struct AllocMethods {
     void* (*allocate)(std::size_t bytes, bool zeroFill);
     void (*release)(void* block);
@@ -159,13 +159,62 @@ void SetAllocMethods(const AllocMethods* methods);
 constexpr std::size_t kKeptBlockBytes = 64;
 const void* KeptBlockStart();
 
+// Built with the address sanitizer.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZANTIQ_BRIDGE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ZANTIQ_BRIDGE_ASAN)
+#define ZANTIQ_BRIDGE_ASAN 1
+#endif
+
+// The kept block and whether it may be taken and given back in line: the
+// heap's methods are the ones in use and the block is free.  A routine that
+// takes a few doubles for every value it computes (CALCSPLINE) then pays
+// two flags for its block instead of two calls through the methods; the
+// in-line path does what the heap's methods would.  Under the address
+// sanitizer every request goes through the methods, which poison the parts
+// of the kept block not in use.
+namespace kept {
+#if defined(ZANTIQ_BRIDGE_ASAN)
+constexpr bool kInLine = false;
+#else
+constexpr bool kInLine = true;
+#endif
+struct State {
+    bool heapMethods;  // SetAllocMethods has the heap's methods in use
+    bool taken;        // the kept block is in use
+};
+extern State state;
+alignas(std::max_align_t) extern unsigned char block[kKeptBlockBytes];
+}  // namespace kept
+
+// RawAlloc and FreeBlock through the methods in use.
+void* MethodsAllocate(std::size_t bytes, bool zeroFill);
+void MethodsRelease(void* block);
+
 // A block of `bytes` (at least one byte is taken), zero-filled on request;
 // none on failure, with no message.
-void* RawAlloc(std::size_t bytes, bool zeroFill);
+inline void* RawAlloc(std::size_t bytes, bool zeroFill)
+{
+    if (kept::kInLine && bytes <= kKeptBlockBytes && !zeroFill && kept::state.heapMethods && !kept::state.taken) {
+        kept::state.taken = true;
+        return kept::block;
+    }
+    return MethodsAllocate(bytes, zeroFill);
+}
 // A zero-filled block, or none after message 0.
 void* AllocBlock(std::size_t bytes);
 // Releases a block of RawAlloc or AllocBlock; none is ignored.
-void FreeBlock(void* block);
+inline void FreeBlock(void* block)
+{
+    if (kept::kInLine && block == kept::block && kept::state.heapMethods) {
+        kept::state.taken = false;
+        return;
+    }
+    MethodsRelease(block);
+}
 
 // ==== Counted strings (counted_string.cpp) ===============================
 // The characters of a counted string: the length byte, then the text.

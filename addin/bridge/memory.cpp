@@ -6,19 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZANTIQ_BRIDGE_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(ZANTIQ_BRIDGE_ASAN)
-#define ZANTIQ_BRIDGE_ASAN 1
-#endif
 #if defined(ZANTIQ_BRIDGE_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
 namespace zantiq::bridge {
+
+namespace kept {
+alignas(std::max_align_t) unsigned char block[kKeptBlockBytes];
+State state = {true, false};
+}  // namespace kept
 
 namespace {
 
@@ -30,8 +27,8 @@ namespace {
 // unloaded.  Under the address sanitizer the part of it that was not asked
 // for, and all of it while free, is poisoned, so that an access past a
 // request or after a release is still reported.
-alignas(std::max_align_t) unsigned char KeptBlock[kKeptBlockBytes];
-bool KeptBlockTaken = false;
+// (kept::block and kept::state in bridge.h, for the in-line path.)
+unsigned char* const KeptBlock = kept::block;
 
 void MarkUsable([[maybe_unused]] std::size_t bytes)
 {
@@ -50,8 +47,8 @@ void MarkReleased()
 
 void* HeapAllocate(std::size_t bytes, bool zeroFill)
 {
-    if (bytes <= kKeptBlockBytes && !KeptBlockTaken) {
-        KeptBlockTaken = true;
+    if (bytes <= kKeptBlockBytes && !kept::state.taken) {
+        kept::state.taken = true;
         MarkUsable(bytes);
         if (zeroFill) {
 #if defined(ZANTIQ_BRIDGE_ASAN)
@@ -70,7 +67,7 @@ void* HeapAllocate(std::size_t bytes, bool zeroFill)
 void HeapRelease(void* block)
 {
     if (block == KeptBlock) {
-        KeptBlockTaken = false;
+        kept::state.taken = false;
         MarkReleased();
         return;
     }
@@ -85,6 +82,7 @@ const AllocMethods* Methods = &kHeapMethods;
 void SetAllocMethods(const AllocMethods* methods)
 {
     Methods = methods != nullptr ? methods : &kHeapMethods;
+    kept::state.heapMethods = Methods == &kHeapMethods;
 }
 
 const void* KeptBlockStart()
@@ -92,7 +90,7 @@ const void* KeptBlockStart()
     return KeptBlock;
 }
 
-void* RawAlloc(std::size_t bytes, bool zeroFill)
+void* MethodsAllocate(std::size_t bytes, bool zeroFill)
 {
     return Methods->allocate(bytes == 0 ? 1 : bytes, zeroFill);
 }
@@ -105,7 +103,7 @@ void* AllocBlock(std::size_t bytes)
     return block;
 }
 
-void FreeBlock(void* block)
+void MethodsRelease(void* block)
 {
     // The heap's release reports no failure, so message 1 never arises here.
     if (block != nullptr)

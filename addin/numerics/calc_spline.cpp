@@ -32,6 +32,53 @@ void SetError(XLOPER* cell, WORD code)
     cell->val.err = code;
 }
 
+// Writes cell j for every x[j] (see CALCSPLINE), over knots that never
+// decrease (kAscending) or any others.  Returns bit 63 set when a value
+// written is not finite; FinishResult then makes #NUM! of it, and of
+// nothing else.
+template <bool kAscending>
+std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD m, const double* x, WORD k,
+                          bool ordinary, XLOPER* cell)
+{
+    const double lo = knots[0];
+    const double hi = knots[m];
+    std::uint64_t notFinite = 0;
+    WORD before = 0;  // the interval of the x before, when ascending
+    for (WORD j = 0; j < k; ++j) {
+        const double at = x[j];
+        WORD i;
+        if (kAscending && knots[before] <= at && at < knots[before + 1]) {
+            // Inside the knots: lo <= knots[before] and knots[before + 1] <= hi.
+            i = before;
+        } else if (!(at >= lo && at <= hi)) {
+            // Written so that a NaN, which compares as unordered, is outside.
+            SetError(&cell[j], xlerrValue);
+            continue;
+        } else if (kAscending) {
+            i = (before + 2 <= m && knots[before + 1] <= at && at < knots[before + 2])
+                    ? static_cast<WORD>(before + 1)
+                    : numerics::AscendingSplineInterval(knots, m, at);
+            before = i;
+        } else {
+            i = numerics::FirstSplineInterval(knots, m, at);
+        }
+        // Each value takes its own work block for the coefficients it uses;
+        // its four doubles are copied in before they are read: no zero fill.
+        auto* work = static_cast<double*>(RawAlloc(4 * sizeof(double), false));
+        if (work == nullptr) {
+            ShowMessage(kMsgOutOfMemory);
+            SetError(&cell[j], xlerrNA);
+            continue;
+        }
+        const double value = numerics::SplineValue(at, knots[i], coefficients + static_cast<std::size_t>(i) * 4, work,
+                                                   ordinary, notFinite);
+        FreeBlock(work);
+        cell[j].val.num = value;
+        cell[j].xltype = xltypeNum;
+    }
+    return notFinite;
+}
+
 }  // namespace
 
 // xorig  in: the n knots, meant as one row or one column in increasing
@@ -73,28 +120,11 @@ ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
     const double* coefficients = FpValues(coef);
     const double* x = FpValues(xcalc);
     WORD m = static_cast<WORD>(n - 1);
-    double lo = knots[0];
-    double hi = knots[m];
-    WORD interval = 0;
-    WORD* hint = NeverDecreasing(knots, n) ? &interval : nullptr;
     // Checked once here rather than row by row for every x.
     const bool ordinary = numerics::AllOrdinary(coefficients, static_cast<std::size_t>(m) * 4);
     XLOPER* cell = result->val.array.lparray;
-    // Bit 63 set once a value written is not finite; FinishResult then
-    // makes #NUM! of it, and of nothing else.
-    std::uint64_t notFinite = 0;
-    for (WORD j = 0; j < k; ++j) {
-        double value;
-        // Written so that a NaN, which compares as unordered, is outside.
-        if (!(x[j] >= lo && x[j] <= hi)) {
-            SetError(&cell[j], xlerrValue);
-        } else if (numerics::EvaluateSpline(knots, coefficients, m, &x[j], &value, hint, ordinary) == 0) {
-            SetError(&cell[j], xlerrNA);
-        } else {
-            cell[j].val.num = value;
-            cell[j].xltype = xltypeNum;
-            notFinite |= numerics::NotFinite(numerics::MagnitudeBits(value));
-        }
-    }
+    const std::uint64_t notFinite = NeverDecreasing(knots, n)
+                                        ? WriteValues<true>(knots, coefficients, m, x, k, ordinary, cell)
+                                        : WriteValues<false>(knots, coefficients, m, x, k, ordinary, cell);
     return (notFinite >> 63) != 0 ? FinishResult(result) : result;
 }

@@ -1,19 +1,15 @@
 // The interval of a piecewise cubic that holds x, and its value in wide
 // numbers.  The interval is the first one that holds x, else the last.
-// Over knots that never decrease the intervals do not overlap, so the
-// interval of the x before, its neighbour or a binary search (a count of
-// the inner knots at or below x) finds the same one without stepping
-// through all of them.
+// Over knots that never decrease the intervals do not overlap, so a binary
+// search (a count of the inner knots at or below x) finds the same one
+// without stepping through all of them.
 #include "numerics.h"
 
 #include <cmath>
 
 namespace zantiq::numerics {
 
-namespace {
-
-// The first i < m - 1 with knots[i] <= x < knots[i + 1], else m - 1.
-WORD FirstIntervalHolding(const double* knots, WORD m, double x)
+WORD FirstSplineInterval(const double* knots, WORD m, double x)
 {
     WORD last = static_cast<WORD>(m - 1);
     for (WORD i = 0; i < last; ++i) {
@@ -23,19 +19,15 @@ WORD FirstIntervalHolding(const double* knots, WORD m, double x)
     return last;
 }
 
-// The same interval when the knots never decrease and x is not in the
-// interval of the x before (`hint`; SplineInterval tries that one).  From
-// x = knots[m - 1] on, and below the first knot (or for a NaN), no interval
-// before the last holds x, so it is the last one.  Otherwise exactly one
-// interval i < m - 1 holds it: the neighbour of hint when the x values come
-// in order, else the count of the inner knots at or below x.
-WORD IntervalOfAscending(const double* knots, WORD m, double x, WORD hint)
+// From x = knots[m - 1] on, and below the first knot (or for a NaN), no
+// interval before the last holds x, so it is the last one.  Otherwise
+// exactly one interval i < m - 1 holds it: the count of the inner knots at
+// or below x.
+WORD AscendingSplineInterval(const double* knots, WORD m, double x)
 {
     WORD last = static_cast<WORD>(m - 1);
     if (!(x >= knots[0]) || x >= knots[last])
         return last;
-    if (hint + 1 < last && knots[hint + 1] <= x && x < knots[hint + 2])
-        return static_cast<WORD>(hint + 1);
     // Every knot before base is at or below x; the count lies between
     // base - first and base - first + length.
     const double* first = knots + 1;
@@ -47,16 +39,6 @@ WORD IntervalOfAscending(const double* knots, WORD m, double x, WORD hint)
         length -= half;
     }
     return static_cast<WORD>((base - first) + (*base <= x ? 1 : 0));
-}
-
-}  // namespace
-
-WORD SearchSplineInterval(const double* knots, WORD m, double x, WORD* hint)
-{
-    if (hint == nullptr)
-        return FirstIntervalHolding(knots, m, x);
-    *hint = IntervalOfAscending(knots, m, x, *hint);
-    return *hint;
 }
 
 double WideSplineValue(double x, double knot, const double* row)

@@ -303,70 +303,46 @@ inline Number EvaluatePolynomial(Number t, const double* coefficients, WORD degr
 }
 
 // The interval of x among knots[0 ... m] (m >= 1): the first i with
-// knots[i] <= x < knots[i + 1], else the last one, m - 1.  `hint`, when
-// not none, tells that the knots never decrease and holds the interval of
-// the x before (in/out; 0 at first), known not to hold x: the search
-// then tries its neighbour and halves its range instead of stepping
-// through it; the interval found is the same.
-WORD SearchSplineInterval(const double* knots, WORD m, double x, WORD* hint);
+// knots[i] <= x < knots[i + 1], else the last one, m - 1.
+WORD FirstSplineInterval(const double* knots, WORD m, double x);
 
-// The same for any x, the interval of the x before and then its neighbour
-// tried here first: over knots that never decrease, an inner interval that
-// holds x is the only one (and the search would try the neighbour first).
-inline WORD SplineInterval(const double* knots, WORD m, double x, WORD* hint)
-{
-    if (hint != nullptr) {
-        const WORD before = *hint;
-        if (before + 1 < m && knots[before] <= x) {
-            if (x < knots[before + 1])
-                return before;
-            if (before + 2 < m && x < knots[before + 2]) {
-                *hint = static_cast<WORD>(before + 1);
-                return *hint;
-            }
-        }
-    }
-    return SearchSplineInterval(knots, m, x, hint);
-}
+// The same interval when the knots never decrease, found by halving the
+// range instead of stepping through it.  (Over such knots an interval i
+// that holds x is the only one, and no interval before the last holds an
+// x at or above knots[m - 1]: CALCSPLINE tries the interval of the x before
+// and its neighbour in line first.)
+WORD AscendingSplineInterval(const double* knots, WORD m, double x);
 
-// The cubic of interval i, its four coefficients at `row`, at x in wide
-// numbers: t = x - knots[i] and every product and sum without a bound on
-// the exponent; an infinity only beyond the largest double.
+// The cubic of one interval, its four coefficients at `row`, at x in wide
+// numbers: t = x - knot and every product and sum without a bound on the
+// exponent; an infinity only beyond the largest double.
 double WideSplineValue(double x, double knot, const double* row);
 
-// The spline of knots[0 ... m] and its coefficient rows at *x, written to
-// *value, in the interval of SplineInterval.  With t = x - knots[i] or a
-// coefficient not of ordinary magnitude, or a value that overflowed, t and
-// the polynomial are taken in wide numbers.  `ordinary` tells that every
-// coefficient is of ordinary magnitude (AllOrdinary of all the rows), so
-// that no row needs the check.  Each value takes its own work block for
-// the coefficients it uses.  Inline, as it is called once for every value
-// a spline is evaluated at.
-// Returns 1, or 0 after message 0 when the work block cannot be had (the
-// value is then not written).
-inline int EvaluateSpline(const double* knots, const double* coefficients, WORD m, const double* x,
-                          double* value, WORD* hint, bool ordinary)
+// The cubic of one interval at x: its row of a, b, c, d copied into `work`
+// (four doubles), t = x - knot and a + t (b + t (c + t d)) from the copy.
+// With t or a coefficient not of ordinary magnitude, or a value that
+// overflowed, t and the polynomial are taken in wide numbers, and bit 63
+// of `notFinite` is set when that value is not finite (in doubles it is).
+// `ordinary` tells that every coefficient of the spline is of ordinary
+// magnitude (AllOrdinary of all the rows), so that no row needs the check.
+// Inline, as it is called once for every value a spline is evaluated at.
+inline double SplineValue(double x, double knot, const double* row, double* work, bool ordinary,
+                          std::uint64_t& notFinite)
 {
-    // Its four doubles are copied in before they are read: no zero fill.
-    auto* work = static_cast<double*>(bridge::RawAlloc(4 * sizeof(double), false));
-    if (work == nullptr) {
-        bridge::ShowMessage(bridge::kMsgOutOfMemory);
-        return 0;
-    }
-    const WORD i = SplineInterval(knots, m, *x, hint);
-    const double t = *x - knots[i];
-    const double* row = coefficients + static_cast<std::size_t>(i) * 4;
     for (int j = 0; j < 4; ++j)
         work[j] = row[j];
-    double v = EvaluatePolynomial(t, work, 3);
+    const double t = x - knot;
+    const double v = EvaluatePolynomial(t, work, 3);
     // Horner's products and sums stay in range with t and the coefficients
-    // of ordinary magnitude; otherwise, or when the value overflowed, t and
-    // the polynomial are taken again in wide numbers.
-    if (!std::isfinite(v) || !IsOrdinary(t) || (!ordinary && !AllOrdinary(work, 4)))
-        v = WideSplineValue(*x, knots[i], work);
-    *value = v;
-    bridge::FreeBlock(work);
-    return 1;
+    // of ordinary magnitude (t 0, or from 2^-200 up to 2^201, compared as
+    // magnitudes), and v is then finite.
+    const std::uint64_t size = MagnitudeBits(t);
+    const bool tOrdinary = size - kOrdinaryLowBits < kOrdinaryHighBits - kOrdinaryLowBits || size == 0;
+    if (tOrdinary && MagnitudeBits(v) < kInfinityBits && (ordinary || AllOrdinary(work, 4)))
+        return v;
+    const double wide = WideSplineValue(x, knot, work);
+    notFinite |= NotFinite(MagnitudeBits(wide));
+    return wide;
 }
 
 }  // namespace zantiq::numerics
