@@ -169,24 +169,23 @@ const void* KeptBlockStart();
 #define ZANTIQ_BRIDGE_ASAN 1
 #endif
 
-// The kept block and whether it may be taken and given back in line: the
-// heap's methods are the ones in use and the block is free.  A routine that
-// takes a few doubles for every value it computes (CALCSPLINE) then pays
-// two flags for its block instead of two calls through the methods; the
-// in-line path does what the heap's methods would.  Under the address
-// sanitizer every request goes through the methods, which poison the parts
-// of the kept block not in use.
+// The kept block and whether it may be taken and given back in line: one
+// byte, 0 while the heap's methods are in use and the block is free, with
+// kTaken while it is in use and kOtherMethods while other methods are.  A
+// routine that takes a few doubles for every value it computes
+// (CALCSPLINE) then pays a compare and a store of that byte for its block
+// instead of two calls through the methods; the in-line path does what the
+// heap's methods would.  Under the address sanitizer every request goes
+// through the methods, which poison the parts of the kept block not in use.
 namespace kept {
 #if defined(ZANTIQ_BRIDGE_ASAN)
 constexpr bool kInLine = false;
 #else
 constexpr bool kInLine = true;
 #endif
-struct State {
-    bool heapMethods;  // SetAllocMethods has the heap's methods in use
-    bool taken;        // the kept block is in use
-};
-extern State state;
+constexpr unsigned char kTaken = 1;
+constexpr unsigned char kOtherMethods = 2;
+extern unsigned char state;
 alignas(std::max_align_t) extern unsigned char block[kKeptBlockBytes];
 }  // namespace kept
 
@@ -198,8 +197,8 @@ void MethodsRelease(void* block);
 // none on failure, with no message.
 inline void* RawAlloc(std::size_t bytes, bool zeroFill)
 {
-    if (kept::kInLine && bytes <= kKeptBlockBytes && !zeroFill && kept::state.heapMethods && !kept::state.taken) {
-        kept::state.taken = true;
+    if (kept::kInLine && bytes <= kKeptBlockBytes && !zeroFill && kept::state == 0) [[likely]] {
+        kept::state = kept::kTaken;
         return kept::block;
     }
     return MethodsAllocate(bytes, zeroFill);
@@ -209,8 +208,8 @@ void* AllocBlock(std::size_t bytes);
 // Releases a block of RawAlloc or AllocBlock; none is ignored.
 inline void FreeBlock(void* block)
 {
-    if (kept::kInLine && block == kept::block && kept::state.heapMethods) {
-        kept::state.taken = false;
+    if (kept::kInLine && block == kept::block && kept::state == kept::kTaken) [[likely]] {
+        kept::state = 0;
         return;
     }
     MethodsRelease(block);

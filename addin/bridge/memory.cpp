@@ -14,7 +14,7 @@ namespace zantiq::bridge {
 
 namespace kept {
 alignas(std::max_align_t) unsigned char block[kKeptBlockBytes];
-State state = {true, false};
+unsigned char state = 0;
 }  // namespace kept
 
 namespace {
@@ -47,8 +47,8 @@ void MarkReleased()
 
 void* HeapAllocate(std::size_t bytes, bool zeroFill)
 {
-    if (bytes <= kKeptBlockBytes && !kept::state.taken) {
-        kept::state.taken = true;
+    if (bytes <= kKeptBlockBytes && (kept::state & kept::kTaken) == 0) {
+        kept::state |= kept::kTaken;
         MarkUsable(bytes);
         if (zeroFill) {
 #if defined(ZANTIQ_BRIDGE_ASAN)
@@ -67,7 +67,7 @@ void* HeapAllocate(std::size_t bytes, bool zeroFill)
 void HeapRelease(void* block)
 {
     if (block == KeptBlock) {
-        kept::state.taken = false;
+        kept::state &= static_cast<unsigned char>(~kept::kTaken);
         MarkReleased();
         return;
     }
@@ -82,7 +82,7 @@ const AllocMethods* Methods = &kHeapMethods;
 void SetAllocMethods(const AllocMethods* methods)
 {
     Methods = methods != nullptr ? methods : &kHeapMethods;
-    kept::state.heapMethods = Methods == &kHeapMethods;
+    kept::state = static_cast<unsigned char>((kept::state & kept::kTaken) | (Methods == &kHeapMethods ? 0 : kept::kOtherMethods));
 }
 
 const void* KeptBlockStart()

@@ -336,9 +336,11 @@ inline double SplineValue(double x, double knot, const double* row, double* work
     // Horner's products and sums stay in range with t and the coefficients
     // of ordinary magnitude (t 0, or from 2^-200 up to 2^201, compared as
     // magnitudes), and v is then finite.
+    // One branch for the three in the common case: the tests as bits.
     const std::uint64_t size = MagnitudeBits(t);
-    const bool tOrdinary = size - kOrdinaryLowBits < kOrdinaryHighBits - kOrdinaryLowBits || size == 0;
-    if (tOrdinary && MagnitudeBits(v) < kInfinityBits && (ordinary || AllOrdinary(work, 4)))
+    const bool tOrdinary = (size - kOrdinaryLowBits < kOrdinaryHighBits - kOrdinaryLowBits) | (size == 0);
+    const bool plain = tOrdinary & (MagnitudeBits(v) < kInfinityBits);
+    if ((plain & ordinary) || (plain && AllOrdinary(work, 4))) [[likely]]
         return v;
     const double wide = WideSplineValue(x, knot, work);
     notFinite |= NotFinite(MagnitudeBits(wide));
