@@ -24,6 +24,24 @@ bool NeverDecreasing(const double* knots, WORD n)
     return true;
 }
 
+// True when, over knots that never decrease, every t = x - knots[i] of an
+// x inside them (knots[0] <= x <= knots[n - 1], knots[i] <= x in its
+// interval i) is 0 or of ordinary magnitude: no knot is 0 or below 2^-140
+// in magnitude, and knots[n - 1] - knots[0] is below 2^201.  Then t is
+// either 0 or at least 2^-194 (an x of the knot's sign, at or above it, is
+// at least one unit in the last place of the smaller of the two away, or
+// half the knot's magnitude; one of the other sign at least the knot's
+// magnitude), and at most the rounded width of all the knots.
+bool EveryTOrdinary(const double* knots, WORD n)
+{
+    constexpr std::uint64_t kLowestKnotBits = std::uint64_t{1023 - 140} << 52;
+    std::uint64_t below = 0;
+    for (WORD i = 0; i < n; ++i)
+        below |= numerics::MagnitudeBits(knots[i]) - kLowestKnotBits;
+    return (below >> 63) == 0 &&
+           numerics::MagnitudeBits(knots[n - 1] - knots[0]) < numerics::kOrdinaryHighBits;
+}
+
 // The cell's error, its value's other bytes zero.
 void SetError(XLOPER* cell, WORD code)
 {
@@ -40,6 +58,7 @@ template <bool kAscending>
 std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD m, const double* x, WORD k,
                           bool ordinary, XLOPER* cell)
 {
+    const bool plain = kAscending && ordinary && EveryTOrdinary(knots, static_cast<WORD>(m + 1));
     const double lo = knots[0];
     const double hi = knots[m];
     std::uint64_t notFinite = 0;
@@ -71,7 +90,7 @@ std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD 
             continue;
         }
         const double value = numerics::SplineValue(at, knots[i], coefficients + static_cast<std::size_t>(i) * 4, work,
-                                                   ordinary, notFinite);
+                                                   ordinary, plain, notFinite);
         FreeBlock(work);
         cell[j].val.num = value;
         cell[j].xltype = xltypeNum;

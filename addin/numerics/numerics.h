@@ -324,9 +324,11 @@ double WideSplineValue(double x, double knot, const double* row);
 // overflowed, t and the polynomial are taken in wide numbers, and bit 63
 // of `notFinite` is set when that value is not finite (in doubles it is).
 // `ordinary` tells that every coefficient of the spline is of ordinary
-// magnitude (AllOrdinary of all the rows), so that no row needs the check.
-// Inline, as it is called once for every value a spline is evaluated at.
-inline double SplineValue(double x, double knot, const double* row, double* work, bool ordinary,
+// magnitude (AllOrdinary of all the rows), so that no row needs the check;
+// `plain`, that besides every t of the spline is 0 or of ordinary
+// magnitude, so that only the value is checked.  Inline, as it is called
+// once for every value a spline is evaluated at.
+inline double SplineValue(double x, double knot, const double* row, double* work, bool ordinary, bool plain,
                           std::uint64_t& notFinite)
 {
     for (int j = 0; j < 4; ++j)
@@ -334,14 +336,14 @@ inline double SplineValue(double x, double knot, const double* row, double* work
     const double t = x - knot;
     const double v = EvaluatePolynomial(t, work, 3);
     // Horner's products and sums stay in range with t and the coefficients
-    // of ordinary magnitude (t 0, or from 2^-200 up to 2^201, compared as
-    // magnitudes), and v is then finite.
-    // One branch for the three in the common case: the tests as bits.
-    const std::uint64_t size = MagnitudeBits(t);
-    const bool tOrdinary = (size - kOrdinaryLowBits < kOrdinaryHighBits - kOrdinaryLowBits) | (size == 0);
-    const bool plain = tOrdinary & (MagnitudeBits(v) < kInfinityBits);
-    if ((plain & ordinary) || (plain && AllOrdinary(work, 4))) [[likely]]
+    // of ordinary magnitude, and v is then finite.
+    const bool finite = MagnitudeBits(v) < kInfinityBits;
+    if (plain) {
+        if (finite) [[likely]]
+            return v;
+    } else if (finite && IsOrdinary(t) && (ordinary || AllOrdinary(work, 4))) {
         return v;
+    }
     const double wide = WideSplineValue(x, knot, work);
     notFinite |= NotFinite(MagnitudeBits(wide));
     return wide;
