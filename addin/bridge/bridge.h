@@ -197,7 +197,7 @@ void MethodsRelease(void* block);
 // none on failure, with no message.
 inline void* RawAlloc(std::size_t bytes, bool zeroFill)
 {
-    if (kept::kInLine && bytes <= kKeptBlockBytes && !zeroFill && kept::state == 0) [[likely]] {
+    if (__builtin_expect(kept::kInLine && bytes <= kKeptBlockBytes && !zeroFill && kept::state == 0, 1)) {
         kept::state = kept::kTaken;
         return kept::block;
     }
@@ -208,7 +208,7 @@ void* AllocBlock(std::size_t bytes);
 // Releases a block of RawAlloc or AllocBlock; none is ignored.
 inline void FreeBlock(void* block)
 {
-    if (kept::kInLine && block == kept::block && kept::state == kept::kTaken) [[likely]] {
+    if (__builtin_expect(kept::kInLine && block == kept::block && kept::state == kept::kTaken, 1)) {
         kept::state = 0;
         return;
     }

@@ -62,10 +62,10 @@ std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD 
     const double lo = knots[0];
     const double hi = knots[m];
     std::uint64_t notFinite = 0;
-    WORD before = 0;  // the interval of the x before, when ascending
+    std::size_t before = 0;  // the interval of the x before, when ascending
     for (WORD j = 0; j < k; ++j) {
         const double at = x[j];
-        WORD i;
+        std::size_t i;
         if (kAscending && knots[before] <= at && at < knots[before + 1]) {
             // Inside the knots: lo <= knots[before] and knots[before + 1] <= hi.
             i = before;
@@ -75,7 +75,7 @@ std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD 
             continue;
         } else if (kAscending) {
             i = (before + 2 <= m && knots[before + 1] <= at && at < knots[before + 2])
-                    ? static_cast<WORD>(before + 1)
+                    ? before + 1
                     : numerics::AscendingSplineInterval(knots, m, at);
             before = i;
         } else {
@@ -89,7 +89,7 @@ std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD 
             SetError(&cell[j], xlerrNA);
             continue;
         }
-        const double value = numerics::SplineValue(at, knots[i], coefficients + static_cast<std::size_t>(i) * 4, work,
+        const double value = numerics::SplineValue(at, knots[i], coefficients + i * 4, work,
                                                    ordinary, plain, notFinite);
         FreeBlock(work);
         cell[j].val.num = value;
