@@ -60,6 +60,32 @@ TEST_F(KeptBlockTest, SmallRequestsTakeTheKeptBlockWhileItIsFree)
     FreeBlock(unzeroed);
 }
 
+// The methods put in while the kept block is out leave it out; a request
+// while other methods are in use reaches them, the kept block or not.
+TEST_F(KeptBlockTest, ChangingTheMethodsKeepsTheBlockInUse)
+{
+    void* kept = RawAlloc(32, false);
+    ASSERT_EQ(kept, KeptBlockStart());
+    SetAllocMethods(nullptr);
+    void* second = RawAlloc(32, false);
+    EXPECT_NE(second, KeptBlockStart()) << "still in use";
+    FreeBlock(second);
+    FreeBlock(kept);
+
+    InstallCountingAllocator();
+    const long before = AllocationCount();
+    void* counted = RawAlloc(32, false);
+    EXPECT_NE(counted, KeptBlockStart());
+    EXPECT_EQ(AllocationCount(), before + 1) << "the counting methods saw the request";
+    FreeBlock(counted);
+    EXPECT_EQ(LiveBlocks(), 0);
+    RemoveCountingAllocator();
+
+    void* again = RawAlloc(32, false);
+    EXPECT_EQ(again, KeptBlockStart()) << "free once more with the heap's methods back";
+    FreeBlock(again);
+}
+
 TEST_F(KeptBlockTest, ResultArrayInTheKeptBlockIsReleasedByTheHostsHook)
 {
     XLOPER* result = NewResultArray(1, 1, xltypeNum);

@@ -4,6 +4,7 @@
 #include "numerics.h"
 #include "addin_fixture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -262,6 +263,86 @@ TEST_F(CalcSplineTest, EveryCellIsThePlainHornerValueToTheBit)
     InstallCountingAllocator();
     EXPECT_EQ(overHeap, plain) << "over the heap's methods";
     EXPECT_EQ(next, bridge::KeptBlockStart()) << "every x gave the kept block back";
+    EXPECT_TRUE(TakeAlerts().empty());
+}
+
+// Knots near the magnitudes where t = x - knot stops being ordinary: a knot
+// at 0 with x down to the subnormal numbers, knots about 2^-140, widths
+// about 2^201; ascending, with ties and x at and beside the knots.  Every
+// cell is to the bit what Horner's rule in doubles gives on the same
+// interval, which in doubles or in wide numbers it does here (each
+// product far from overflow, the coefficients of ordinary magnitude).
+TEST_F(CalcSplineTest, KnotsNearTheOrdinaryBoundsGiveTheHornerValueToTheBit)
+{
+    struct Magnitudes {
+        const char* what;
+        double first;  // the first knot
+        double step;   // the mean step between knots
+    };
+    const Magnitudes cases[] = {
+        {"a knot at 0", 0.0, 0.25},
+        {"knots about 2^-141", std::ldexp(1.0, -141), std::ldexp(1.0, -143)},
+        {"knots about 2^-139", std::ldexp(1.0, -139), std::ldexp(1.0, -141)},
+        {"knots from -2^-140 across 0", -std::ldexp(1.0, -140), std::ldexp(1.0, -143)},
+        {"a width about 2^201", 1.0, std::ldexp(1.0, 196)},
+        {"a width below 2^200", 1.0, std::ldexp(1.0, 194)},
+    };
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> coefficient(-3.0, 3.0);
+    for (const Magnitudes& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> knots = {c.first};
+        while (knots.size() < 40)
+            knots.push_back(unit(random) < 0.1 ? knots.back() : knots.back() + 2 * c.step * unit(random));
+        std::vector<double> rows((knots.size() - 1) * 4);
+        for (double& value : rows)
+            value = coefficient(random);
+        std::vector<double> x;
+        for (double knot : knots) {
+            x.push_back(knot);
+            x.push_back(std::nextafter(knot, INFINITY));
+        }
+        for (int e = -1074; e < -900; e += 7)
+            x.push_back(std::ldexp(1.0, e));
+        for (int j = 0; j < 100; ++j)
+            x.push_back(knots.front() + (knots.back() - knots.front()) * unit(random));
+        std::sort(x.begin(), x.end());
+
+        const std::size_t m = knots.size() - 1;
+        // Over the counting allocator, then over the heap's methods (the
+        // kept block taken in line).
+        RemoveCountingAllocator();
+        XLOPER* overHeap = Run(knots, rows, x);
+        InstallCountingAllocator();
+        XLOPER* result = Run(knots, rows, x);
+        ASSERT_NE(result, &ErrorResult);
+        ASSERT_NE(overHeap, &ErrorResult);
+        for (unsigned j = 0; j < x.size(); ++j) {
+            const XLOPER& heapCell = Cell(overHeap, j, 0);
+            const XLOPER& countedCell = Cell(result, j, 0);
+            EXPECT_EQ(heapCell.xltype, countedCell.xltype) << "x " << x[j] << " over the heap's methods";
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(heapCell.val.num), std::bit_cast<std::uint64_t>(countedCell.val.num))
+                << "x " << x[j] << " over the heap's methods";
+            const double at = x[j];
+            if (!(at >= knots.front() && at <= knots.back())) {
+                EXPECT_TRUE(IsError(result, j, 0, xlerrValue)) << "x " << at;
+                continue;
+            }
+            std::size_t i = 0;
+            while (i + 1 < m && !(knots[i] <= at && at < knots[i + 1]))
+                ++i;
+            const double t = at - knots[i];
+            const double* row = &rows[i * 4];
+            const double plain = row[0] + t * (row[1] + t * (row[2] + t * row[3]));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(Number(result, j, 0)), std::bit_cast<std::uint64_t>(plain))
+                << "x " << at;
+        }
+        XLAUTOFREE(result);
+        RemoveCountingAllocator();
+        XLAUTOFREE(overHeap);
+        InstallCountingAllocator();
+    }
     EXPECT_TRUE(TakeAlerts().empty());
 }
 
