@@ -51,14 +51,14 @@ void SetError(XLOPER* cell, WORD code)
 }
 
 // Writes cell j for every x[j] (see CALCSPLINE), over knots that never
-// decrease (kAscending) or any others.  Returns bit 63 set when a value
-// written is not finite; FinishResult then makes #NUM! of it, and of
-// nothing else.
-template <bool kAscending>
+// decrease (kAscending) or any others; kPlain when besides every
+// coefficient is of ordinary magnitude and so is every t (EveryTOrdinary).
+// Returns bit 63 set when a value written is not finite; FinishResult then
+// makes #NUM! of it, and of nothing else.
+template <bool kAscending, bool kPlain>
 std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD m, const double* x, WORD k,
                           bool ordinary, XLOPER* cell)
 {
-    const bool plain = kAscending && ordinary && EveryTOrdinary(knots, static_cast<WORD>(m + 1));
     const double lo = knots[0];
     const double hi = knots[m];
     std::uint64_t notFinite = 0;
@@ -67,7 +67,9 @@ std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD 
         const double at = x[j];
         std::size_t i;
         if (kAscending && knots[before] <= at && at < knots[before + 1]) {
-            // Inside the knots: lo <= knots[before] and knots[before + 1] <= hi.
+            // Inside the knots (lo <= knots[before], knots[before + 1] <= hi),
+            // in the one interval that holds x; the last, when it is that
+            // one, holds every x from its knot on.
             i = before;
         } else if (!(at >= lo && at <= hi)) {
             // Written so that a NaN, which compares as unordered, is outside.
@@ -90,7 +92,7 @@ std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD 
             continue;
         }
         const double value = numerics::SplineValue(at, knots[i], coefficients + i * 4, work,
-                                                   ordinary, plain, notFinite);
+                                                   ordinary, kPlain, notFinite);
         FreeBlock(work);
         cell[j].val.num = value;
         cell[j].xltype = xltypeNum;
@@ -142,8 +144,14 @@ ZANTIQ_EXPORT XLOPER* CALCSPLINE(FP* xorig, FP* coef, FP* xcalc)
     // Checked once here rather than row by row for every x.
     const bool ordinary = numerics::AllOrdinary(coefficients, static_cast<std::size_t>(m) * 4);
     XLOPER* cell = result->val.array.lparray;
-    const std::uint64_t notFinite = NeverDecreasing(knots, n)
-                                        ? WriteValues<true>(knots, coefficients, m, x, k, ordinary, cell)
-                                        : WriteValues<false>(knots, coefficients, m, x, k, ordinary, cell);
+    // A loop of its own for each kind of knots, so that none tests its
+    // kind for every x.
+    std::uint64_t notFinite;
+    if (!NeverDecreasing(knots, n))
+        notFinite = WriteValues<false, false>(knots, coefficients, m, x, k, ordinary, cell);
+    else if (ordinary && EveryTOrdinary(knots, n))
+        notFinite = WriteValues<true, true>(knots, coefficients, m, x, k, ordinary, cell);
+    else
+        notFinite = WriteValues<true, false>(knots, coefficients, m, x, k, ordinary, cell);
     return (notFinite >> 63) != 0 ? FinishResult(result) : result;
 }
