@@ -26,8 +26,9 @@ namespace {
 // being no heap block, it is never left behind when the module is
 // unloaded.  Under the address sanitizer the part of it that was not asked
 // for, and all of it while free, is poisoned, so that an access past a
-// request or after a release is still reported.
-// (kept::block and kept::state in bridge.h, for the in-line path.)
+// request or after a release is still reported.  Its storage and its state
+// are kept::block and kept::state, declared in bridge.h for the in-line
+// path of RawAlloc and FreeBlock.
 unsigned char* const KeptBlock = kept::block;
 
 void MarkUsable([[maybe_unused]] std::size_t bytes)
