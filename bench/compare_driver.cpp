@@ -106,6 +106,7 @@ Table ToTable(const XLOPER* result)
         return table;
     table.rows = result->val.array.rows;
     table.columns = result->val.array.columns;
+    table.cells.reserve(table.rows * table.columns);
     for (std::size_t i = 0; i < table.rows * table.columns; ++i) {
         const XLOPER& cell = result->val.array.lparray[i];
         table.cells.push_back(cell.xltype == xltypeNum ? cell.val.num : NAN);
