@@ -32,6 +32,10 @@ constexpr double kTenthEpsilon = 2.2204460492503132e-17;    // epsilon / 10
 // c^2 + s^2 = 1 and with it the orthonormality of the eigenvectors.
 constexpr double kHalfRoot = 0.70710678118654752440;
 
+// From this order on, two rotations of the same q run in one pass when they
+// can; below it the search for the second costs more than the pass saves.
+constexpr WORD kPairedFrom = 24;
+
 // Every entry, difference and rotated value of a run stays below 3 n amax
 // (the rotations keep the matrix's norm), so below this largest entry none
 // can pass the largest double for n up to 80.  Above it the matrix is
@@ -226,7 +230,7 @@ void RotateRowsPlain(double* x, double* y, WORD n, double c, double s)
     RotateRows<2>(x, y, n, c, s);
 }
 
-void RotateMatrixRowsPlain(double** a, WORD n, WORD p, WORD q, double c, double s)
+[[gnu::always_inline]] inline void RotateMatrixRowsPlain(double** a, WORD n, WORD p, WORD q, double c, double s)
 {
     RotateMatrixRows<2>(a, n, p, q, c, s);
 }
@@ -372,7 +376,8 @@ void CopyRowIntoColumn(double** a, WORD n, WORD q)
 // Applies the rotation of the pair (p, q) to the matrix, its upper triangle
 // and the mirror image below (column q left to CopyRowIntoColumn), and to
 // the eigenvectors p and q, rows of `vectors`; `apq` is a[p][q] before it.
-void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, double s, double apq,
+[[gnu::always_inline]] inline void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, double s,
+                                          double apq,
             VectorPath path)
 {
     const double app = a[p][p];
@@ -481,6 +486,7 @@ bool RotationFor(double apq, double delta, double& c, double& s)
 // above the threshold rotated and its square taken from S, until a sweep
 // rotates none or kMaxJacobiSweeps have run; the number of rotations.  The
 // matrix is mirrored and its largest magnitude `amax` is above 0.
+template <bool Paired>
 WORD RunSweeps(double** a, double** vectors, WORD n, double amax, VectorPath path)
 {
     WORD rotations = 0;
@@ -504,41 +510,38 @@ WORD RunSweeps(double** a, double** vectors, WORD n, double amax, VectorPath pat
                 quiet = false;
                 double scaled = apq / amax;
                 sum -= scaled * scaled;
-                if (sum < target) {
-                    Rotate(a, vectors, n, p, q, c, s, apq, path);
-                    ++rotations;
-                    CopyRowIntoColumn(a, n, q);
-                    sum = ScaledOffDiagonalSum(a, n, amax);
-                    target = sum * kHundredEpsilon;
-                    threshold = amax * std::sqrt(sum / divisor);
-                    continue;
-                }
-                threshold = amax * std::sqrt(sum / divisor);
                 // The next pair of q that this rotation leaves above the
                 // threshold, found from the values it leaves in row q, so
-                // that the two run in one pass.
-                const double aqq = a[q][q];
-                const double pq = s * a[p][p] + c * apq;
-                const double qq = s * pq + c * (c * aqq + s * apq);
-                WORD r = static_cast<WORD>(p + 1);
+                // that the two run in one pass; none when S is to be
+                // recomputed after this one.
+                WORD r = q;
                 double arq = 0.0;
                 double c2 = 0.0;
                 double s2 = 0.0;
-                for (; r < q; ++r) {
-                    arq = s * a[p][r] + c * a[q][r];
-                    if (std::fabs(arq) > threshold && RotationFor(arq, qq - a[r][r], c2, s2))
-                        break;
+                const bool paired = Paired && !(sum < target);
+                if (paired) {
+                    threshold = amax * std::sqrt(sum / divisor);
+                    const double pq = s * a[p][p] + c * apq;
+                    const double qq = s * pq + c * (c * a[q][q] + s * apq);
+                    for (r = static_cast<WORD>(p + 1); r < q; ++r) {
+                        arq = s * a[p][r] + c * a[q][r];
+                        if (std::fabs(arq) > threshold && RotationFor(arq, qq - a[r][r], c2, s2))
+                            break;
+                    }
                 }
                 if (r == q) {
                     Rotate(a, vectors, n, p, q, c, s, apq, path);
                     ++rotations;
-                    break;
+                    // The pairs searched are all below the threshold.
+                    if (paired)
+                        break;
+                } else {
+                    RotateTwice(a, vectors, n, p, r, q, c, s, c2, s2, apq, arq, path);
+                    rotations = static_cast<WORD>(rotations + 2);
+                    p = r;
+                    scaled = arq / amax;
+                    sum -= scaled * scaled;
                 }
-                RotateTwice(a, vectors, n, p, r, q, c, s, c2, s2, apq, arq, path);
-                rotations = static_cast<WORD>(rotations + 2);
-                p = r;
-                scaled = arq / amax;
-                sum -= scaled * scaled;
                 if (sum < target) {
                     CopyRowIntoColumn(a, n, q);
                     sum = ScaledOffDiagonalSum(a, n, amax);
@@ -575,7 +578,11 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
     const VectorPath path = ActiveVectorPath();
 
     // An all-zero matrix is already diagonal; scaling by amax would be 0/0.
-    const WORD rotations = amax > 0.0 ? RunSweeps(a, vectors, n, amax, path) : WORD{0};
+    WORD rotations = 0;
+    if (amax > 0.0) {
+        rotations = n >= kPairedFrom ? RunSweeps<true>(a, vectors, n, amax, path)
+                                     : RunSweeps<false>(a, vectors, n, amax, path);
+    }
 
     for (WORD i = 0; i < n; ++i)
         d[i] = a[i][i];
