@@ -15,6 +15,12 @@
 // plain loops over the upper triangle (down columns p and q above row p,
 // along row p and down column q between p and q, along rows p and q beyond
 // q), in their order, so every path gives their bits.
+//
+// From order 24 on, a rotation (p, q) and the next one of the same q, (r, q),
+// run in one pass over rows p, r and q when the second can be known before
+// the first is applied: its entry a[q][r] and a[q][q] are then found from
+// the first rotation's formulas alone, and each entry of row q is loaded
+// and stored once for the two.
 #include "numerics.h"
 
 #include "lanes.h"
@@ -33,7 +39,7 @@ constexpr double kTenthEpsilon = 2.2204460492503132e-17;    // epsilon / 10
 constexpr double kHalfRoot = 0.70710678118654752440;
 
 // From this order on, two rotations of the same q run in one pass when they
-// can; below it the search for the second costs more than the pass saves.
+// can; below it the pass saves less than the search for the second costs.
 constexpr WORD kPairedFrom = 24;
 
 // Every entry, difference and rotated value of a run stays below 3 n amax
