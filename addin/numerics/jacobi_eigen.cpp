@@ -538,7 +538,7 @@ WORD RunSweeps(double** a, double** vectors, WORD n, double amax, VectorPath pat
                 if (r == q) {
                     Rotate(a, vectors, n, p, q, c, s, apq, path);
                     ++rotations;
-                    // The pairs searched are all below the threshold.
+                    // The later pairs of q, all searched, are all skipped.
                     if (paired)
                         break;
                 } else {
