@@ -15,6 +15,12 @@
 // plain loops over the upper triangle (down columns p and q above row p,
 // along row p and down column q between p and q, along rows p and q beyond
 // q), in their order, so every path gives their bits.
+//
+// From order 24 on, a rotation (p, q) and the next one of the same q, (r, q),
+// run in one pass over rows p, r and q when the second can be known before
+// the first is applied: its entry a[q][r] and a[q][q] are then found from
+// the first rotation's formulas alone, and each entry of row q is loaded
+// and stored once for the two.
 #include "numerics.h"
 
 #include "lanes.h"
@@ -31,6 +37,10 @@ constexpr double kTenthEpsilon = 2.2204460492503132e-17;    // epsilon / 10
 // cos 45 degrees, to full precision, so that the 45-degree rotation keeps
 // c^2 + s^2 = 1 and with it the orthonormality of the eigenvectors.
 constexpr double kHalfRoot = 0.70710678118654752440;
+
+// From this order on, two rotations of the same q run in one pass when they
+// can; below it the pass saves less than the search for the second costs.
+constexpr WORD kPairedFrom = 24;
 
 // Every entry, difference and rotated value of a run stays below 3 n amax
 // (the rotations keep the matrix's norm), so below this largest entry none
@@ -146,6 +156,79 @@ template <int Width>
     }
 }
 
+// Two rotations of the same q, (p, q) by (c, s) and then (r, q) by (c2, s2),
+// in one pass over rows p, q and r: each entry of row q gets the first
+// rotation and then the second, from registers, as the two passes would give
+// it.  Columns p, r and q of the three rows come out as no use (the second
+// rotation reads there what the first leaves in them); the caller sets them.
+template <int Width>
+[[gnu::always_inline]] inline void RotateMatrixRowsTwice(double** a, WORD n, WORD p, WORD r, WORD q, double c,
+                                                         double s, double c2, double s2)
+{
+    double* rowP = a[p];
+    double* rowR = a[r];
+    double* rowQ = a[q];
+    WORD l = 0;
+    for (; l + Width <= n; l = static_cast<WORD>(l + Width)) {
+        Vector<Width> x;
+        Vector<Width> y;
+        Vector<Width> z;
+        LoadLanes<Width>(x, rowP + l);
+        LoadLanes<Width>(y, rowQ + l);
+        LoadLanes<Width>(z, rowR + l);
+        const Vector<Width> newX = c * x - s * y;
+        const Vector<Width> midY = s * x + c * y;
+        const Vector<Width> newZ = c2 * z - s2 * midY;
+        StoreLanes<Width>(rowP + l, newX);
+        StoreLanes<Width>(rowR + l, newZ);
+        StoreLanes<Width>(rowQ + l, s2 * z + c2 * midY);
+#pragma GCC unroll 8
+        for (int lane = 0; lane < Width; ++lane) {
+            a[l + lane][p] = newX[lane];
+            a[l + lane][r] = newZ[lane];
+        }
+    }
+    for (; l < n; ++l) {
+        const double x = rowP[l];
+        const double y = rowQ[l];
+        const double z = rowR[l];
+        const double newX = c * x - s * y;
+        const double midY = s * x + c * y;
+        const double newZ = c2 * z - s2 * midY;
+        rowP[l] = newX;
+        rowR[l] = newZ;
+        rowQ[l] = s2 * z + c2 * midY;
+        a[l][p] = newX;
+        a[l][r] = newZ;
+    }
+}
+
+// The eigenvectors p, r and q given the two rotations as RotateRows would,
+// one after the other.
+template <int Width>
+[[gnu::always_inline]] inline void RotateRowsTwice(double* __restrict x, double* __restrict z,
+                                                   double* __restrict y, WORD n, double c, double s, double c2,
+                                                   double s2)
+{
+    WORD l = 0;
+    for (; l + Width <= n; l = static_cast<WORD>(l + Width)) {
+        Vector<Width> oldX;
+        Vector<Width> oldY;
+        Vector<Width> oldZ;
+        LoadLanes<Width>(oldX, x + l);
+        LoadLanes<Width>(oldY, y + l);
+        LoadLanes<Width>(oldZ, z + l);
+        const Vector<Width> midY = s * oldX + c * oldY;
+        StoreLanes<Width>(x + l, c * oldX - s * oldY);
+        StoreLanes<Width>(z + l, c2 * oldZ - s2 * midY);
+        StoreLanes<Width>(y + l, s2 * oldZ + c2 * midY);
+    }
+    for (; l < n; ++l) {
+        RotatePair(x[l], y[l], c, s);
+        RotatePair(z[l], y[l], c2, s2);
+    }
+}
+
 // Both rotations in pairs in SSE2's registers, four in AVX2's, eight in
 // AVX-512's.
 void RotateRowsPlain(double* x, double* y, WORD n, double c, double s)
@@ -153,9 +236,20 @@ void RotateRowsPlain(double* x, double* y, WORD n, double c, double s)
     RotateRows<2>(x, y, n, c, s);
 }
 
-void RotateMatrixRowsPlain(double** a, WORD n, WORD p, WORD q, double c, double s)
+[[gnu::always_inline]] inline void RotateMatrixRowsPlain(double** a, WORD n, WORD p, WORD q, double c, double s)
 {
     RotateMatrixRows<2>(a, n, p, q, c, s);
+}
+
+void RotateMatrixRowsTwicePlain(double** a, WORD n, WORD p, WORD r, WORD q, double c, double s, double c2,
+                                double s2)
+{
+    RotateMatrixRowsTwice<2>(a, n, p, r, q, c, s, c2, s2);
+}
+
+void RotateRowsTwicePlain(double* x, double* z, double* y, WORD n, double c, double s, double c2, double s2)
+{
+    RotateRowsTwice<2>(x, z, y, n, c, s, c2, s2);
 }
 
 #ifdef ZANTIQ_WIDE_VECTORS
@@ -179,6 +273,30 @@ __attribute__((target("avx512f"))) void RotateMatrixRowsAvx512(double** a, WORD 
                                                               double s)
 {
     RotateMatrixRows<8>(a, n, p, q, c, s);
+}
+
+__attribute__((target("avx2"))) void RotateMatrixRowsTwiceAvx2(double** a, WORD n, WORD p, WORD r, WORD q,
+                                                               double c, double s, double c2, double s2)
+{
+    RotateMatrixRowsTwice<4>(a, n, p, r, q, c, s, c2, s2);
+}
+
+__attribute__((target("avx2"))) void RotateRowsTwiceAvx2(double* x, double* z, double* y, WORD n, double c,
+                                                         double s, double c2, double s2)
+{
+    RotateRowsTwice<4>(x, z, y, n, c, s, c2, s2);
+}
+
+__attribute__((target("avx512f"))) void RotateMatrixRowsTwiceAvx512(double** a, WORD n, WORD p, WORD r, WORD q,
+                                                                   double c, double s, double c2, double s2)
+{
+    RotateMatrixRowsTwice<8>(a, n, p, r, q, c, s, c2, s2);
+}
+
+__attribute__((target("avx512f"))) void RotateRowsTwiceAvx512(double* x, double* z, double* y, WORD n, double c,
+                                                             double s, double c2, double s2)
+{
+    RotateRowsTwice<8>(x, z, y, n, c, s, c2, s2);
 }
 #endif
 
@@ -216,6 +334,42 @@ void RotateMatrixRowsOn(VectorPath path, double** a, WORD n, WORD p, WORD q, dou
     }
 }
 
+void RotateMatrixRowsTwiceOn(VectorPath path, double** a, WORD n, WORD p, WORD r, WORD q, double c, double s,
+                             double c2, double s2)
+{
+    switch (path) {
+#ifdef ZANTIQ_WIDE_VECTORS
+    case VectorPath::kAvx512:
+        RotateMatrixRowsTwiceAvx512(a, n, p, r, q, c, s, c2, s2);
+        return;
+    case VectorPath::kAvx2:
+        RotateMatrixRowsTwiceAvx2(a, n, p, r, q, c, s, c2, s2);
+        return;
+#endif
+    default:
+        RotateMatrixRowsTwicePlain(a, n, p, r, q, c, s, c2, s2);
+        return;
+    }
+}
+
+void RotateRowsTwiceOn(VectorPath path, double* x, double* z, double* y, WORD n, double c, double s, double c2,
+                       double s2)
+{
+    switch (path) {
+#ifdef ZANTIQ_WIDE_VECTORS
+    case VectorPath::kAvx512:
+        RotateRowsTwiceAvx512(x, z, y, n, c, s, c2, s2);
+        return;
+    case VectorPath::kAvx2:
+        RotateRowsTwiceAvx2(x, z, y, n, c, s, c2, s2);
+        return;
+#endif
+    default:
+        RotateRowsTwicePlain(x, z, y, n, c, s, c2, s2);
+        return;
+    }
+}
+
 // Column q of every row copied from row q, which holds it while the pairs
 // of q are rotated.
 void CopyRowIntoColumn(double** a, WORD n, WORD q)
@@ -228,7 +382,8 @@ void CopyRowIntoColumn(double** a, WORD n, WORD q)
 // Applies the rotation of the pair (p, q) to the matrix, its upper triangle
 // and the mirror image below (column q left to CopyRowIntoColumn), and to
 // the eigenvectors p and q, rows of `vectors`; `apq` is a[p][q] before it.
-void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, double s, double apq,
+[[gnu::always_inline]] inline void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, double s,
+                                          double apq,
             VectorPath path)
 {
     const double app = a[p][p];
@@ -249,6 +404,48 @@ void Rotate(double** a, double** vectors, WORD n, WORD p, WORD q, double c, doub
     a[q][p] = newPq;
     a[q][q] = s * pq + c * qq;
     RotateRowsOn(path, vectors[p], vectors[q], n, c, s);
+}
+
+// The rotations of (p, q) and then (r, q), p < r < q, as Rotate twice would
+// apply them, in one pass; `apq` is a[q][p] before the first and `arq`
+// a[q][r] after it, as the first leaves it.
+void RotateTwice(double** a, double** vectors, WORD n, WORD p, WORD r, WORD q, double c, double s, double c2,
+                 double s2, double apq, double arq, VectorPath path)
+{
+    const double app = a[p][p];
+    const double aqq = a[q][q];
+    const double arr = a[r][r];
+    const double apr = a[p][r];
+    const double aqr = a[q][r];
+    RotateMatrixRowsTwiceOn(path, a, n, p, r, q, c, s, c2, s2);
+    // The first pair's entries, as Rotate sets them.
+    double pp = c * app - s * apq;
+    const double pq = s * app + c * apq;
+    double qq = c * aqq + s * apq;
+    pp = c * pp - s * (c * apq - s * aqq);
+    const double firstPq = c * pq - s * qq;
+    qq = s * pq + c * qq;
+    // Column p of row r, as the first rotation's mirror left it, and then
+    // the second rotation's step at p of rows r and q.
+    const double rp = c * apr - s * aqr;
+    const double newRp = c2 * rp - s2 * firstPq;
+    const double newQp = s2 * rp + c2 * firstPq;
+    // The second pair's entries.
+    double rr = c2 * arr - s2 * arq;
+    const double rq = s2 * arr + c2 * arq;
+    const double qq2 = c2 * qq + s2 * arq;
+    rr = c2 * rr - s2 * (c2 * arq - s2 * qq);
+    const double newRq = c2 * rq - s2 * qq2;
+    a[p][p] = pp;
+    a[p][q] = firstPq;
+    a[p][r] = newRp;
+    a[r][p] = newRp;
+    a[r][r] = rr;
+    a[r][q] = newRq;
+    a[q][p] = newQp;
+    a[q][r] = newRq;
+    a[q][q] = s2 * rq + c2 * qq2;
+    RotateRowsTwiceOn(path, vectors[p], vectors[r], vectors[q], n, c, s, c2, s2);
 }
 
 // The eigenvectors' start: the identity.
@@ -295,6 +492,7 @@ bool RotationFor(double apq, double delta, double& c, double& s)
 // above the threshold rotated and its square taken from S, until a sweep
 // rotates none or kMaxJacobiSweeps have run; the number of rotations.  The
 // matrix is mirrored and its largest magnitude `amax` is above 0.
+template <bool Paired>
 WORD RunSweeps(double** a, double** vectors, WORD n, double amax, VectorPath path)
 {
     WORD rotations = 0;
@@ -316,11 +514,40 @@ WORD RunSweeps(double** a, double** vectors, WORD n, double amax, VectorPath pat
                 if (!RotationFor(apq, a[q][q] - a[p][p], c, s))
                     continue;
                 quiet = false;
-                Rotate(a, vectors, n, p, q, c, s, apq, path);
-                ++rotations;
-
                 double scaled = apq / amax;
                 sum -= scaled * scaled;
+                // The next pair of q that this rotation leaves above the
+                // threshold, found from the values it leaves in row q, so
+                // that the two run in one pass; none when S is to be
+                // recomputed after this one.
+                WORD r = q;
+                double arq = 0.0;
+                double c2 = 0.0;
+                double s2 = 0.0;
+                const bool paired = Paired && !(sum < target);
+                if (paired) {
+                    threshold = amax * std::sqrt(sum / divisor);
+                    const double pq = s * a[p][p] + c * apq;
+                    const double qq = s * pq + c * (c * a[q][q] + s * apq);
+                    for (r = static_cast<WORD>(p + 1); r < q; ++r) {
+                        arq = s * a[p][r] + c * a[q][r];
+                        if (std::fabs(arq) > threshold && RotationFor(arq, qq - a[r][r], c2, s2))
+                            break;
+                    }
+                }
+                if (r == q) {
+                    Rotate(a, vectors, n, p, q, c, s, apq, path);
+                    ++rotations;
+                    // The later pairs of q, all searched, are all skipped.
+                    if (paired)
+                        break;
+                } else {
+                    RotateTwice(a, vectors, n, p, r, q, c, s, c2, s2, apq, arq, path);
+                    rotations = static_cast<WORD>(rotations + 2);
+                    p = r;
+                    scaled = arq / amax;
+                    sum -= scaled * scaled;
+                }
                 if (sum < target) {
                     CopyRowIntoColumn(a, n, q);
                     sum = ScaledOffDiagonalSum(a, n, amax);
@@ -357,7 +584,11 @@ WORD JacobiEigen(double** a, double** vectors, double* d, WORD n)
     const VectorPath path = ActiveVectorPath();
 
     // An all-zero matrix is already diagonal; scaling by amax would be 0/0.
-    const WORD rotations = amax > 0.0 ? RunSweeps(a, vectors, n, amax, path) : WORD{0};
+    WORD rotations = 0;
+    if (amax > 0.0) {
+        rotations = n >= kPairedFrom ? RunSweeps<true>(a, vectors, n, amax, path)
+                                     : RunSweeps<false>(a, vectors, n, amax, path);
+    }
 
     for (WORD i = 0; i < n; ++i)
         d[i] = a[i][i];

@@ -402,6 +402,32 @@ unsigned Differing(const double* a, const double* b, std::size_t count)
     return differing;
 }
 
+// The solver's eigenvalues, eigenvectors, rotated upper triangle and
+// rotation count against the plain loops' on the vector path in force.
+void ExpectPlainLoopsBits(const std::vector<double>& a, unsigned n)
+{
+    const plain::Solution expected = plain::Jacobi(a, n);
+
+    std::vector<double> matrix = a;
+    std::vector<double> vectors(n * n);
+    std::vector<double> values(n);
+    std::vector<double*> matrixRows(n);
+    std::vector<double*> vectorRows(n);
+    for (unsigned i = 0; i < n; ++i) {
+        matrixRows[i] = matrix.data() + i * n;
+        vectorRows[i] = vectors.data() + i * n;
+    }
+    const WORD rotations =
+        numerics::JacobiEigen(matrixRows.data(), vectorRows.data(), values.data(), static_cast<WORD>(n));
+    EXPECT_EQ(rotations, static_cast<WORD>(expected.rotations));
+    EXPECT_EQ(Differing(values.data(), expected.values.data(), n), 0u) << "eigenvalues";
+    EXPECT_EQ(Differing(vectors.data(), expected.vectors.data(), n * n), 0u) << "eigenvectors";
+    for (unsigned r = 0; r < n; ++r)
+        for (unsigned c = 0; c < r; ++c)
+            matrix[r * n + c] = 0.0;
+    EXPECT_EQ(Differing(matrix.data(), expected.upper.data(), n * n), 0u) << "rotated upper triangle";
+}
+
 TEST_F(DiagonalizeTest, SolverGivesThePlainLoopsBitsOnEveryVectorPath)
 {
     struct Case {
@@ -418,26 +444,58 @@ TEST_F(DiagonalizeTest, SolverGivesThePlainLoopsBitsOnEveryVectorPath)
             std::vector<double> a = RandomSymmetric(n, random);
             for (double& x : a)
                 x *= one.scale;
-            const plain::Solution expected = plain::Jacobi(a, n);
+            ExpectPlainLoopsBits(a, n);
+        }
+    });
+}
 
-            std::vector<double> matrix = a;
-            std::vector<double> vectors(n * n);
-            std::vector<double> values(n);
-            std::vector<double*> matrixRows(n);
-            std::vector<double*> vectorRows(n);
-            for (unsigned i = 0; i < n; ++i) {
-                matrixRows[i] = matrix.data() + i * n;
-                vectorRows[i] = vectors.data() + i * n;
+// From order 24 on, two rotations of the same q can run in one pass; these
+// matrices make many such pairs, pairs next to each other and pairs far
+// apart, 45-degree rotations from equal diagonals, rotations skipped between
+// them, and the recomputation of S falling between two pairs.
+TEST_F(DiagonalizeTest, PairedRotationsGiveThePlainLoopsBitsOnEveryVectorPath)
+{
+    enum class Kind { kRandom, kSmallIntegers, kSparse, kEqualBlocks, kRepeatedSpectrum, kHuge, kTiny };
+    struct Case {
+        unsigned n;
+        Kind kind;
+    };
+    const Case cases[] = {{24, Kind::kRandom},        {25, Kind::kSmallIntegers}, {31, Kind::kSparse},
+                          {40, Kind::kEqualBlocks},   {47, Kind::kRepeatedSpectrum}, {64, Kind::kSmallIntegers},
+                          {79, Kind::kSparse},        {80, Kind::kEqualBlocks},   {80, Kind::kRepeatedSpectrum},
+                          {33, Kind::kHuge},          {57, Kind::kTiny}};
+    OnEveryVectorPath([&] {
+        std::mt19937 random(1979);
+        std::uniform_int_distribution<int> small(-2, 2);
+        for (const Case& one : cases) {
+            const unsigned n = one.n;
+            SCOPED_TRACE("order " + std::to_string(n) + ", kind " + std::to_string(static_cast<int>(one.kind)));
+            std::vector<double> a;
+            if (one.kind == Kind::kRepeatedSpectrum) {
+                std::vector<double> spectrum(n);
+                for (unsigned i = 0; i < n; ++i)
+                    spectrum[i] = static_cast<double>(i % 3);
+                a = WithSpectrum(spectrum, random);
+            } else {
+                a = RandomSymmetric(n, random);
+                for (unsigned r = 0; r < n; ++r) {
+                    for (unsigned c = r; c < n; ++c) {
+                        double& x = a[r * n + c];
+                        if (one.kind == Kind::kSmallIntegers)
+                            x = small(random);
+                        else if (one.kind == Kind::kSparse)
+                            x = r == c ? 1.0 : (small(random) == 0 ? 0.5 : 0.0);
+                        else if (one.kind == Kind::kEqualBlocks)
+                            x = r / 4 == c / 4 ? 1.0 : 0.0;
+                        else if (one.kind == Kind::kHuge)
+                            x *= (r + c) % 2 ? 0x1p1010 : 0x1p1000;
+                        else if (one.kind == Kind::kTiny)
+                            x *= 0x1p-1000;
+                        a[c * n + r] = x;
+                    }
+                }
             }
-            const WORD rotations = numerics::JacobiEigen(matrixRows.data(), vectorRows.data(), values.data(),
-                                                         static_cast<WORD>(n));
-            EXPECT_EQ(rotations, static_cast<WORD>(expected.rotations));
-            EXPECT_EQ(Differing(values.data(), expected.values.data(), n), 0u) << "eigenvalues";
-            EXPECT_EQ(Differing(vectors.data(), expected.vectors.data(), n * n), 0u) << "eigenvectors";
-            for (unsigned r = 0; r < n; ++r)
-                for (unsigned c = 0; c < r; ++c)
-                    matrix[r * n + c] = 0.0;
-            EXPECT_EQ(Differing(matrix.data(), expected.upper.data(), n * n), 0u) << "rotated upper triangle";
+            ExpectPlainLoopsBits(a, n);
         }
     });
 }
