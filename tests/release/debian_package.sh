@@ -36,8 +36,11 @@ depends=$(field Depends)
 for library in libc6 libmuparser2v5; do
   [[ ", $depends," == *", $library ("* ]] || fail "Depends ($depends) lacks $library"
 done
-# Neither the command nor the module loads the shared C++ run time at start.
-[[ ", $depends," != *", libstdc++6 ("* ]] || fail "Depends ($depends) names libstdc++6: a program links it"
+# Neither the command nor the module loads the shared C++ run time at start
+# (but under the sanitizers, whose run times want it).
+if [[ ", $depends," != *", libasan"* ]]; then
+  [[ ", $depends," != *", libstdc++6 ("* ]] || fail "Depends ($depends) names libstdc++6: a program links it"
+fi
 
 # The files in their places.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
