@@ -36,6 +36,14 @@ namespace {
 // versions holds 256 cells.
 constexpr std::size_t kMaxFormulaParameters = 256;
 
+// The longest formula read, in characters (the host's own limit for a
+// formula).  It also keeps muparser's refusals short enough for its C
+// interface, which copies each message and token into a buffer of 2048
+// characters of its own without checking their length: a message is its
+// text (under 100 characters), the token (part of the formula) and a
+// position.
+constexpr std::size_t kMaxFormulaLength = 1024;
+
 // k of a parameter's name pk (k from 1, without a leading zero, up to
 // kMaxFormulaParameters); 0 for any other name.
 std::size_t ParameterNumber(std::string_view name)
@@ -240,6 +248,10 @@ std::shared_ptr<CompiledFormula> CompileFormula(std::string_view macroName, std:
     if (!library.problem.empty())
         throw std::runtime_error(std::string(macroName) + ": this host reads no formula macros here (" +
                                  library.problem + ")");
+    if (formula.size() > kMaxFormulaLength)
+        throw std::invalid_argument(std::string(macroName) + ": the formula has " + std::to_string(formula.size()) +
+                                    " characters, more than the " + std::to_string(kMaxFormulaLength) +
+                                    " a formula may have");
     auto compiled = std::make_shared<CompiledFormula>(library);
     if (compiled->parser == nullptr)
         throw std::runtime_error(std::string(macroName) + ": muparser could not make a parser");
@@ -298,8 +310,10 @@ double EvaluateFormula(CompiledFormula& formula, double index, double x)
 {
     formula.index = index;
     formula.x = x;
+    // mupEval answers 0 when muparser fails, so only a 0 needs the question
+    // (which also clears the failure for the next evaluation).
     double value = formula.library_.eval(formula.parser);
-    if (formula.library_.error(formula.parser))
+    if (value == 0 && formula.library_.error(formula.parser))
         return std::nan("");
     return value;
 }
