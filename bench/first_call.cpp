@@ -82,6 +82,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zantiq_first_call: no function %s\n", name);
         return 2;
     }
+    // The clock and the fault count read once before the first call: the
+    // first reading faults in the C library's clock page and the kernel's
+    // time data page, which is the measurement's own cost, not the call's.
+    (void)MinorFaults();
+    (void)std::chrono::steady_clock::now();
     Sample first = Time(call);
     std::vector<Sample> warm;
     for (int i = 0; i < 41; ++i)

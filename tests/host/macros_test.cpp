@@ -193,6 +193,42 @@ TEST_F(MacrosTest, AFormulaMuparserRefusesIsNamedWithItsPosition)
     EXPECT_THROW(host.workbook.Find("DATA.CSV")->AddFormulaMacro("Model", "x"), std::invalid_argument);
 }
 
+TEST_F(MacrosTest, AFormulaLongerThanAFormulaMayBeIsRefusedByItsLength)
+{
+    // 1024 characters are read; past them nothing reaches muparser, whose
+    // refusal of a long token would not fit its message buffer.
+    std::string longest = "p1";
+    while (longest.size() < 1024)
+        longest += "+x";
+    models->AddFormulaMacro("Long", longest);
+    EXPECT_EQ(Evaluated("Long", {0, {1}, 2}), 1 + 511 * 2);
+    struct Case {
+        std::string formula;
+        std::string message;
+    } cases[] = {
+        {longest + "+", "Long: the formula has 1025 characters, more than the 1024 a formula may have"},
+        {"\"" + std::string(3000, 'a'), "Long: the formula has 3001 characters, more than the 1024 a formula may have"},
+        {"p1*" + std::string(3000, 'a'), "Long: the formula has 3003 characters, more than the 1024 a formula may have"},
+        {"p1*x+" + std::string(3000, '1') + "a",
+         "Long: the formula has 3006 characters, more than the 1024 a formula may have"},
+    };
+    for (const Case& c : cases) {
+        try {
+            models->AddFormulaMacro("Long", c.formula);
+            ADD_FAILURE() << "accepted: " << c.formula.substr(0, 20);
+        } catch (const std::invalid_argument& refusal) {
+            EXPECT_EQ(refusal.what(), c.message);
+        }
+    }
+    // A long token within the limit is named in full.
+    try {
+        models->AddFormulaMacro("Long", "p1*" + std::string(1000, 'a'));
+        ADD_FAILURE() << "accepted a name of 1000 letters";
+    } catch (const std::invalid_argument& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find(std::string(1000, 'a')), std::string::npos) << refusal.what();
+    }
+}
+
 TEST_F(MacrosTest, ResultsThatAreNotFiniteAnswerNumErrors)
 {
     XLOPER result;

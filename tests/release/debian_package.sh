@@ -24,16 +24,23 @@ deb=$scratch/out/zantiq_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { ls "$scratch/out" >&2; echo "FAILED: no $deb" >&2; exit 1; }
 
 # The control fields: the project's name and version, a maintainer, a
-# description, and the libraries the command and the module link.
+# description, the libraries the command and the module link, and muparser,
+# which the host loads when it reads a formula (the command links the C++
+# run time statically, and the module needs none).
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = zantiq ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libmuparser2v5; do
+for library in libc6 libmuparser2v5; do
   [[ ", $depends," == *", $library ("* ]] || fail "Depends ($depends) lacks $library"
 done
+# Neither the command nor the module loads the shared C++ run time at start
+# (but under the sanitizers, whose run times want it).
+if [[ ", $depends," != *", libasan"* ]]; then
+  [[ ", $depends," != *", libstdc++6 ("* ]] || fail "Depends ($depends) names libstdc++6: a program links it"
+fi
 
 # The files in their places.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
