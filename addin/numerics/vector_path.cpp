@@ -9,7 +9,9 @@
 // largest single part of a short command's start-up.
 #include "numerics.h"
 
-#if defined(ZANTIQ_WIDE_VECTORS) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The library's header is C (it returns _Bool), which GCC's C++ accepts and
+// clang's does not: the fuzz targets' clang builds take GCC's way.
+#if defined(ZANTIQ_WIDE_VECTORS) && defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define ZANTIQ_FEATURES_FROM_GLIBC 1
 #endif
