@@ -191,14 +191,14 @@ bool ModelCurve(const PlotBlock& plot, const host::Workbook& workbook, const XyC
 
 }  // namespace
 
-bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::string& problem)
+bool ParsePlot(const std::vector<std::string>& words, PlotRequest& request, std::string& problem)
 {
-    spec = PlotSpec();
+    request = PlotRequest();
     std::size_t i = 1;
     bool below = false;
     while (i < words.size() && (words[i] == "below" || !IsKeyword(words[i]))) {
         if (words[i] == "below") {
-            if (below || spec.blocks.empty()) {
+            if (below || request.blocks.empty()) {
                 problem = below ? "a chart has one panel below the first, not two" : "below follows the first blocks";
                 return false;
             }
@@ -230,7 +230,7 @@ bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::strin
                 block.names = {Unquote(words[i + 1])};
                 i += 2;
             }
-            spec.blocks.push_back(std::move(block));
+            request.blocks.push_back(std::move(block));
             continue;
         }
         if (i + 1 >= words.size()) {
@@ -239,7 +239,7 @@ bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::strin
         }
         const std::string& kind = words[i + 1];
         if (kind == "levels") {
-            spec.levels = true;
+            request.levels = true;
         } else if (kind == "points" || kind == "lines") {
             block.marks = kind == "lines" ? Marks::Lines : Marks::Points;
         } else {
@@ -251,13 +251,13 @@ bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::strin
             block.names = SplitNames(Unquote(words[i + 1]));
             i += 2;
         }
-        spec.blocks.push_back(std::move(block));
+        request.blocks.push_back(std::move(block));
     }
-    if (spec.blocks.empty()) {
+    if (request.blocks.empty()) {
         problem = "usage: plot BLOCK points|lines [...] [x LABEL] [y LABEL] [y2 LABEL] to FILE.svg [TITLE]";
         return false;
     }
-    if (below && !spec.blocks.back().below) {
+    if (below && !request.blocks.back().below) {
         problem = "below is followed by a block";
         return false;
     }
@@ -268,42 +268,42 @@ bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::strin
             return false;
         }
         std::string value = Unquote(words[i + 1]);
-        (word == "x" ? spec.xLabel : word == "y" ? spec.yLabel : word == "y2" ? spec.y2Label : spec.file) = value;
+        (word == "x" ? request.xLabel : word == "y" ? request.yLabel : word == "y2" ? request.y2Label : request.file) = value;
         i += 2;
         if (word == "to" && i < words.size() && !IsKeyword(words[i])) {
-            spec.title = Unquote(words[i]);
+            request.title = Unquote(words[i]);
             ++i;
         }
     }
-    if (spec.file.empty()) {
+    if (request.file.empty()) {
         problem = "a plot is written to FILE.svg: to FILE.svg is missing";
         return false;
     }
-    if (!EndsWithSvg(spec.file)) {
-        problem = "a chart is written as an SVG file, whose name ends in .svg: " + spec.file;
+    if (!EndsWithSvg(request.file)) {
+        problem = "a chart is written as an SVG file, whose name ends in .svg: " + request.file;
         return false;
     }
-    if (spec.levels && (spec.blocks.size() != 1 || below || !spec.xLabel.empty() || !spec.y2Label.empty())) {
+    if (request.levels && (request.blocks.size() != 1 || below || !request.xLabel.empty() || !request.y2Label.empty())) {
         problem = "usage: plot REF levels [y LABEL] to FILE.svg [TITLE]";
         return false;
     }
-    if (!spec.y2Label.empty() && !below) {
+    if (!request.y2Label.empty() && !below) {
         problem = "y2 labels the panel below, and there is none";
         return false;
     }
     return true;
 }
 
-bool DrawPlot(const PlotSpec& spec, const host::Workbook& workbook, std::string& svg, std::string& summary,
+bool DrawPlot(const PlotRequest& request, const host::Workbook& workbook, std::string& svg, std::string& summary,
               std::string& problem)
 {
-    if (spec.levels) {
+    if (request.levels) {
         Block block;
-        if (!ReadBlock(spec.blocks[0], workbook, block, problem))
+        if (!ReadBlock(request.blocks[0], workbook, block, problem))
             return false;
         LevelChart chart;
-        chart.title = spec.title;
-        chart.yLabel = spec.yLabel;
+        chart.title = request.title;
+        chart.yLabel = request.yLabel;
         for (const host::Value& cell : block.cells.cells)
             if (cell.kind != host::Value::Kind::Text && cell.kind != host::Value::Kind::Empty)
                 chart.levels.push_back(NumberOf(cell));
@@ -313,18 +313,18 @@ bool DrawPlot(const PlotSpec& spec, const host::Workbook& workbook, std::string&
         return true;
     }
     XyChart chart;
-    chart.title = spec.title;
-    chart.xLabel = spec.xLabel;
-    chart.panels.resize(spec.blocks.back().below ? 2 : 1);
-    chart.panels[0].yLabel = spec.yLabel;
+    chart.title = request.title;
+    chart.xLabel = request.xLabel;
+    chart.panels.resize(request.blocks.back().below ? 2 : 1);
+    chart.panels[0].yLabel = request.yLabel;
     if (chart.panels.size() == 2) {
-        chart.panels[1].yLabel = spec.y2Label;
+        chart.panels[1].yLabel = request.y2Label;
         chart.panels[0].weight = 2.2;
         chart.panels[1].zeroLine = true;
     }
     std::size_t points = 0;
     std::size_t seriesCount = 0;
-    for (const PlotBlock& plot : spec.blocks) {
+    for (const PlotBlock& plot : request.blocks) {
         if (!plot.model.empty())
             continue;
         Block block;
@@ -385,7 +385,7 @@ bool DrawPlot(const PlotSpec& spec, const host::Workbook& workbook, std::string&
             chart.panels[plot.below ? 1 : 0].series.push_back(std::move(series));
         }
     }
-    for (const PlotBlock& plot : spec.blocks) {
+    for (const PlotBlock& plot : request.blocks) {
         if (plot.model.empty())
             continue;
         ChartSeries curve;

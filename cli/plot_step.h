@@ -40,7 +40,8 @@ struct PlotBlock {
     bool operator==(const PlotBlock&) const = default;
 };
 
-struct PlotSpec {
+// A plot step as read: its blocks of cells, the axes' names, the file and the title.
+struct PlotRequest {
     std::vector<PlotBlock> blocks;
     bool levels = false;
     std::string xLabel;
@@ -48,17 +49,17 @@ struct PlotSpec {
     std::string y2Label;
     std::string file;
     std::string title;
-    bool operator==(const PlotSpec&) const = default;
+    bool operator==(const PlotRequest&) const = default;
 };
 
 // Reads the words of a plot step (words[0] is "plot"); false with
 // `problem` set.
-bool ParsePlot(const std::vector<std::string>& words, PlotSpec& spec, std::string& problem);
+bool ParsePlot(const std::vector<std::string>& words, PlotRequest& request, std::string& problem);
 
 // Draws the chart of the blocks' cells in `workbook` (a block without a
 // document's name reads the active document); false with `problem` set.
 // `summary` tells what was drawn ("3 series, 31 points each").
-bool DrawPlot(const PlotSpec& spec, const host::Workbook& workbook, std::string& svg, std::string& summary,
+bool DrawPlot(const PlotRequest& request, const host::Workbook& workbook, std::string& svg, std::string& summary,
               std::string& problem);
 
 }  // namespace zantiq::cli

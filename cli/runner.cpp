@@ -487,22 +487,22 @@ private:
     // session's page.
     bool Take(const Step&, const steps::Plot& plot)
     {
-        const PlotSpec& spec = plot.spec;
+        const PlotRequest& request = plot.request;
         std::string svg;
         std::string summary;
         std::string problem;
-        if (!DrawPlot(spec, host_.workbook, svg, summary, problem))
+        if (!DrawPlot(request, host_.workbook, svg, summary, problem))
             return Fail("no chart: " + problem);
         fs::path folder = options_.output.empty() ? folder_ : fs::path(options_.output);
-        fs::path target = folder.empty() || fs::path(spec.file).is_absolute() ? fs::path(spec.file) : folder / spec.file;
+        fs::path target = folder.empty() || fs::path(request.file).is_absolute() ? fs::path(request.file) : folder / request.file;
         std::error_code status;
         if (!target.parent_path().empty())
             fs::create_directories(target.parent_path(), status);
         if (!WriteChartFile(target.string(), svg, problem))
             return Fail(problem);
-        out_ << "Chart " << (spec.title.empty() ? spec.file : '"' + spec.title + '"') << " (" << summary
+        out_ << "Chart " << (request.title.empty() ? request.file : '"' + request.title + '"') << " (" << summary
              << ") written to " << target.string() << ".\n";
-        if (page_ && !page_->AddChart(spec.title.empty() ? spec.file : spec.title, svg, problem))
+        if (page_ && !page_->AddChart(request.title.empty() ? request.file : request.title, svg, problem))
             return Fail("the chart cannot go into the page: " + problem);
         return true;
     }

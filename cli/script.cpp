@@ -514,7 +514,7 @@ bool ReadStatus(const Words& words, StepAction& action, std::string&)
 bool ReadPlot(const Words& words, StepAction& action, std::string& problem)
 {
     steps::Plot plot;
-    if (!ParsePlot(words, plot.spec, problem))
+    if (!ParsePlot(words, plot.request, problem))
         return false;
     action = plot;
     return true;

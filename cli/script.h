@@ -233,7 +233,7 @@ struct Addin {
     bool operator==(const Addin&) const = default;
 };
 struct Plot {
-    PlotSpec spec;
+    PlotRequest request;
     bool operator==(const Plot&) const = default;
 };
 

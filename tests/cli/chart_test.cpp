@@ -168,10 +168,10 @@ TEST(PlotStep, ReadsItsForms)
         ASSERT_TRUE(cli::ParseStep(c.line, step, problem)) << c.line << ": " << problem;
         const auto* plot = std::get_if<cli::steps::Plot>(&step.action);
         ASSERT_NE(plot, nullptr) << c.line;
-        EXPECT_EQ(plot->spec.blocks.size(), c.blocks) << c.line;
-        EXPECT_EQ(plot->spec.levels, c.levels) << c.line;
-        EXPECT_EQ(plot->spec.file, c.file) << c.line;
-        EXPECT_EQ(plot->spec.title, c.title) << c.line;
+        EXPECT_EQ(plot->request.blocks.size(), c.blocks) << c.line;
+        EXPECT_EQ(plot->request.levels, c.levels) << c.line;
+        EXPECT_EQ(plot->request.file, c.file) << c.line;
+        EXPECT_EQ(plot->request.title, c.title) << c.line;
     }
 }
 
