@@ -415,6 +415,28 @@ bool ParseArgument(const std::string& text, host::Value& value, std::string& err
     return false;
 }
 
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    unsigned char lead = byte(0);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+    }
+    unsigned char second = length > 1 ? byte(1) : 0;
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
 namespace {
 
 // The length of the valid UTF-8 sequence of a printable character at the
@@ -422,24 +444,12 @@ namespace {
 // sequence.
 std::size_t PrintableLength(std::string_view text)
 {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char first = byte(0);
+    unsigned char first = static_cast<unsigned char>(text[0]);
     if (first < 0x80)
         return first >= 0x20 && first != 0x7F ? 1 : 0;
-    std::size_t length = first >= 0xC2 && first <= 0xDF ? 2 : first >= 0xE0 && first <= 0xEF ? 3
-                         : first >= 0xF0 && first <= 0xF4                                   ? 4
-                                                                                            : 0;
-    if (length == 0 || text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    }
-    // No overlong forms, no surrogates, nothing past U+10FFFF, and none of
-    // the control characters U+0080..U+009F.
-    unsigned char second = byte(1);
-    if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second > 0x9F) || (first == 0xF0 && second < 0x90) ||
-        (first == 0xF4 && second > 0x8F) || (first == 0xC2 && second < 0xA0))
+    std::size_t length = Utf8SequenceLength(text, 0);
+    // None of the control characters U+0080..U+009F.
+    if (length == 2 && first == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0)
         return 0;
     return length;
 }

@@ -63,6 +63,10 @@ bool ParseCsv(std::string_view text, const std::string& where, host::Value& valu
 // directory", "it is a directory", ...) when it is not.
 bool IsReadableFile(const std::string& path, std::string& reason);
 
+// The length of the valid UTF-8 sequence that starts `text` at `at` (no
+// overlong form, no surrogate, nothing past U+10FFFF); 0 for none.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+
 // `text` for a message: each byte that is no part of printable UTF-8 text
 // (a control character, a byte of no valid sequence) as \xNN, the rest as
 // it is.  With `keepLineEnds` the lines stay lines, and a line of blanks

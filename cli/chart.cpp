@@ -1,5 +1,8 @@
 #include "chart.h"
 
+#include "cells.h"
+#include "html.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
@@ -60,24 +63,6 @@ std::string Exact(double value)
     char buffer[32];
     auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return status == std::errc() ? std::string(buffer, end) : std::string("NaN");
-}
-
-// The length of the UTF-8 sequence that starts `text` at `at`, 0 for none.
-std::size_t SequenceLength(std::string_view text, std::size_t at)
-{
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-    unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || at + length > text.size() || (length == 2 && lead < 0xC2) || (length == 4 && lead > 0xF4))
-        return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((byte(k) & 0xC0) != 0x80)
-            return 0;
-    if (length == 3 && ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0)))
-        return 0;
-    if (length == 4 && ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90)))
-        return 0;
-    return length;
 }
 
 // Splits `text` at blanks into lines no wider than `widest`; a word wider
@@ -306,7 +291,7 @@ double TextWidth(std::string_view text, double size)
     double units = 0;
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t length = SequenceLength(text, i);
+        std::size_t length = Utf8SequenceLength(text, i);
         units += c >= 32 && c < 127 ? kAdvance[c - 32] : kOtherAdvance;
         i += length == 0 ? 1 : length;
     }
@@ -315,26 +300,19 @@ double TextWidth(std::string_view text, double size)
 
 std::string XmlText(std::string_view text)
 {
-    std::string out;
+    std::string valid;
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t length = SequenceLength(text, i);
+        std::size_t length = Utf8SequenceLength(text, i);
         if (length == 0 || (c < 32 && c != '\t') || c == 127) {
-            out += "\xEF\xBF\xBD";
+            valid += "\xEF\xBF\xBD";
             ++i;
             continue;
         }
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.append(text.substr(i, length));
-        }
+        valid.append(text.substr(i, length));
         i += length;
     }
-    return out;
+    return EscapeMarkup(valid);
 }
 
 std::string TickText(double value, int digits)

@@ -4,12 +4,11 @@
 
 namespace zantiq::cli {
 
-std::string EscapeHtml(std::string_view text, bool keepLineEnds)
+std::string EscapeMarkup(std::string_view text)
 {
-    std::string printable = Printable(text, keepLineEnds);
     std::string escaped;
-    escaped.reserve(printable.size());
-    for (char c : printable) {
+    escaped.reserve(text.size());
+    for (char c : text) {
         switch (c) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;
@@ -20,6 +19,11 @@ std::string EscapeHtml(std::string_view text, bool keepLineEnds)
         }
     }
     return escaped;
+}
+
+std::string EscapeHtml(std::string_view text, bool keepLineEnds)
+{
+    return EscapeMarkup(Printable(text, keepLineEnds));
 }
 
 }  // namespace zantiq::cli

@@ -8,6 +8,11 @@
 
 namespace zantiq::cli {
 
+// `text` with "&", "<", ">", '"' and "'" as character references, for an
+// element's content or a quoted attribute value of HTML or SVG; nothing
+// else changed.
+std::string EscapeMarkup(std::string_view text);
+
 // `text` for an element's content or a quoted attribute value: "&", "<",
 // ">", '"' and "'" as character references; each byte that is no part of
 // valid UTF-8 text and each control character but the line end shown as
