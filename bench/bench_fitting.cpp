@@ -43,24 +43,11 @@ void BM_PolyCurveFit(benchmark::State& state)
 // On the plain loops (path 0), AVX2 (1) and AVX-512 (2).
 BENCHMARK(BM_PolyCurveFit)->ArgName("path")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// 1639 increasing knots, 0 to 100, with a sine through them.
-void Knots(FpBlock& x, FpBlock& y)
-{
-    std::mt19937 random(5);
-    std::uniform_real_distribution<double> step(0.01, 0.11);
-    double at = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        x.values()[i] = at;
-        y.values()[i] = std::sin(at / 7);
-        at += step(random);
-    }
-}
-
 void BM_CubicSplines(benchmark::State& state)
 {
     FpBlock x(1639, 1);
     FpBlock y(1639, 1);
-    Knots(x, y);
+    SplineKnots(x, y);
     Measure(state, [&] { return CUBICSPLINES(x.get(), y.get()); });
 }
 BENCHMARK(BM_CubicSplines)->Unit(benchmark::kMicrosecond);
@@ -69,7 +56,7 @@ void BM_CalcSpline(benchmark::State& state)
 {
     FpBlock x(1639, 1);
     FpBlock y(1639, 1);
-    Knots(x, y);
+    SplineKnots(x, y);
     BenchHost();
     XLOPER* spline = CUBICSPLINES(x.get(), y.get());
     FpBlock coefficients(1638, 4);
@@ -77,9 +64,7 @@ void BM_CalcSpline(benchmark::State& state)
         coefficients.values()[i] = spline->val.array.lparray[i].val.num;
     XLAUTOFREE(spline);
     FpBlock xcalc(6552, 1);
-    const double last = x.values()[1638];
-    for (std::size_t i = 0; i < xcalc.size(); ++i)
-        xcalc.values()[i] = last * i / 6551.0;
+    SplineXcalc(xcalc, x.values()[1638]);
     Measure(state, [&] { return CALCSPLINE(x.get(), coefficients.get(), xcalc.get()); });
 }
 BENCHMARK(BM_CalcSpline)->Unit(benchmark::kMicrosecond);

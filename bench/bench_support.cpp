@@ -1,5 +1,8 @@
 #include "bench_support.h"
 
+#include <cmath>
+#include <random>
+
 #include <sys/resource.h>
 
 namespace zantiq::bench {
@@ -48,6 +51,25 @@ VectorPathRun::VectorPathRun(long index)
 VectorPathRun::~VectorPathRun()
 {
     numerics::LimitVectorPath(numerics::VectorPath::kAvx512);
+}
+
+void SplineKnots(FpBlock& x, FpBlock& y)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> step(0.01, 0.11);
+    double at = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x.values()[i] = at;
+        y.values()[i] = std::sin(at / 7);
+        at += step(random);
+    }
+}
+
+void SplineXcalc(FpBlock& xcalc, double lastKnot)
+{
+    const std::size_t last = xcalc.size() - 1;
+    for (std::size_t i = 0; i < xcalc.size(); ++i)
+        xcalc.values()[i] = lastKnot * static_cast<double>(i) / static_cast<double>(last);
 }
 
 }  // namespace zantiq::bench

@@ -41,4 +41,10 @@ struct VectorPathRun {
     bool available;
 };
 
+// The splines' benchmark inputs: 1639 increasing knots from 0 in random
+// steps of 0.01 to 0.11 (a fixed seed) with a sine through them, and the x
+// values to evaluate at, evenly spaced from 0 to the last knot.
+void SplineKnots(FpBlock& x, FpBlock& y);
+void SplineXcalc(FpBlock& xcalc, double lastKnot);
+
 }  // namespace zantiq::bench

@@ -42,19 +42,13 @@ int main(int argc, char** argv)
         return 2;
     }
     BenchHost();
-    // The inputs of the benchmarks of bench_fitting.cpp and bench_diagonalize.cpp.
+    // The splines' inputs of the benchmarks (bench_fitting.cpp); an 80 x 80
+    // symmetric matrix of entries in [-1, 1].
     FpBlock knots(1639, 1), values(1639, 1), xcalc(6552, 1), coefficients(1638, 4);
     FpBlock matrix(80, 80), occupancy(1, 80);
+    SplineKnots(knots, values);
+    SplineXcalc(xcalc, knots.values()[1638]);
     std::mt19937 random(5);
-    std::uniform_real_distribution<double> step(0.01, 0.11);
-    double at = 0;
-    for (std::size_t i = 0; i < knots.size(); ++i) {
-        knots.values()[i] = at;
-        values.values()[i] = std::sin(at / 7);
-        at += step(random);
-    }
-    for (std::size_t i = 0; i < xcalc.size(); ++i)
-        xcalc.values()[i] = knots.values()[1638] * static_cast<double>(i) / 6551.0;
     std::uniform_real_distribution<double> entry(-1.0, 1.0);
     for (int r = 0; r < 80; ++r)
         for (int c = r; c < 80; ++c)
