@@ -95,6 +95,17 @@ plant() {
 
 faults() { grep -E '^(outside|overlap|clipped):' || true; }
 
+# The tour's page with row ROW of the first box moved to STYLE, measured:
+# the findings (left in $findings) must hold a line matching PATTERN.
+planted_finding() {
+  local row=$1 style=$2 pattern=$3 what=$4
+  tour_page
+  plant "$row" "$style" "$out/$case_name.html"
+  findings=$(measure "$out/$case_name.html" "$out/$case_name-checked.html")
+  echo "$findings"
+  grep -q "$pattern" <<<"$findings" || fail "$what was not found"
+}
+
 case $case_name in
 tour)
   tour_page
@@ -118,25 +129,16 @@ tour)
   echo "screenshot: $out/dialog-polynomial-fit.png"
   ;;
 overlap)
-  tour_page
-  plant 3 "left:15px;top:20px;height:16px" "$out/overlap.html"
-  findings=$(measure "$out/overlap.html" "$out/overlap-checked.html")
-  echo "$findings"
-  grep -q '^overlap: dialog [0-9]* "Diagonalize" row 1 and row 3$' <<<"$findings" || fail "the planted overlap was not found"
+  planted_finding 3 "left:15px;top:20px;height:16px" '^overlap: dialog [0-9]* "Diagonalize" row 1 and row 3$' \
+    "the planted overlap"
   ;;
 clipped)
-  tour_page
-  plant 1 "left:15px;top:20px;height:16px;width:30px;text-overflow:clip" "$out/clipped.html"
-  findings=$(measure "$out/clipped.html" "$out/clipped-checked.html")
-  echo "$findings"
-  grep -q '^clipped: dialog [0-9]* "Diagonalize" row 1$' <<<"$findings" || fail "the planted clipped label was not found"
+  planted_finding 1 "left:15px;top:20px;height:16px;width:30px;text-overflow:clip" \
+    '^clipped: dialog [0-9]* "Diagonalize" row 1$' "the planted clipped label"
   ;;
 marked)
-  tour_page
-  plant 1 "left:15px;top:20px;height:16px;width:30px" "$out/marked.html"
-  findings=$(measure "$out/marked.html" "$out/marked-checked.html")
-  echo "$findings"
-  grep -q '^marked: dialog [0-9]* "Diagonalize" row 1$' <<<"$findings" || fail "the marked overflow was not found"
+  planted_finding 1 "left:15px;top:20px;height:16px;width:30px" '^marked: dialog [0-9]* "Diagonalize" row 1$' \
+    "the marked overflow"
   [ -z "$(faults <<<"$findings")" ] || fail "a marked overflow counted as a fault: $(faults <<<"$findings")"
   ;;
 escape)
