@@ -1,7 +1,10 @@
 // zantiq_first_call FUNCTION: the first call of a worksheet function in this
-// fresh process beside its warm calls, as "first_us warm_us first_faults
-// warm_faults" (the warm figures the median of 41 calls after it, minor page
-// faults per call).  bench/first_call.sh runs it in fresh processes.
+// fresh process beside its warm calls, as "first_us warm_us cold_us
+// first_faults warm_faults" (the warm figures the median of 41 calls after
+// it, minor page faults per call; cold the median of 9 later calls each made
+// just after writing 64 MiB, more than the processor's caches hold, so that
+// they find the call's code and data in memory only, as a first call does).
+// bench/first_call.sh runs it in fresh processes.
 #include "bench_support.h"
 
 #include <algorithm>
@@ -22,6 +25,13 @@ struct Sample {
     double micros;
     long faults;
 };
+
+double MedianMicros(std::vector<Sample> samples)
+{
+    auto middle = samples.begin() + samples.size() / 2;
+    std::nth_element(samples.begin(), middle, samples.end(), [](const Sample& a, const Sample& b) { return a.micros < b.micros; });
+    return middle->micros;
+}
 
 Sample Time(const std::function<XLOPER*()>& call)
 {
@@ -85,10 +95,18 @@ int main(int argc, char** argv)
     std::vector<Sample> warm;
     for (int i = 0; i < 41; ++i)
         warm.push_back(Time(call));
+    double warmMicros = MedianMicros(warm);
     auto middle = warm.begin() + 20;
-    std::nth_element(warm.begin(), middle, warm.end(), [](const Sample& a, const Sample& b) { return a.micros < b.micros; });
-    double warmMicros = middle->micros;
     std::nth_element(warm.begin(), middle, warm.end(), [](const Sample& a, const Sample& b) { return a.faults < b.faults; });
-    std::printf("%.2f %.2f %ld %ld\n", first.micros, warmMicros, first.faults, middle->faults);
+    long warmFaults = middle->faults;
+    // Taken after the warm calls (it is past the heap's mapping threshold,
+    // so a mapping of its own) and written whole before each cold call.
+    std::vector<unsigned char> evict(std::size_t{64} << 20);
+    std::vector<Sample> cold;
+    for (int i = 0; i < 9; ++i) {
+        std::memset(evict.data(), i + 1, evict.size());
+        cold.push_back(Time(call));
+    }
+    std::printf("%.2f %.2f %.2f %ld %ld\n", first.micros, warmMicros, MedianMicros(cold), first.faults, warmFaults);
     return 0;
 }

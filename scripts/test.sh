@@ -35,6 +35,7 @@ bash scripts/fuzz.sh --runs 20000
 
 echo "== Benchmarks, one short run" >&2
 build/bin/zantiq_bench --benchmark_min_time=0.01 >/dev/null
+bash bench/first_call.sh 1 build >/dev/null
 
 echo "== The Windows pass: ZANTIQ.XLL cross-built for 64-bit and 32-bit Windows and tested under Wine" >&2
 bash scripts/test-windows.sh
