@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,13 +205,6 @@ protected:
         std::string path = Write("session.zq", text);
         return Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " run " + path);
     }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream file(folder_ / name, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
 };
 
 TEST_F(PlotRun, WritesTheChartBesideTheScript)
@@ -315,10 +306,7 @@ TEST(FunctionCharts, EveryWorksheetFunctionDrawsItsChart)
                                 " --plot " + path);
         EXPECT_EQ(run.code, 0) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find("zantiq: chart written to " + path), std::string::npos) << c.name;
-        std::ifstream file(path);
-        std::stringstream svg;
-        svg << file.rdbuf();
-        EXPECT_NE(svg.str().find(c.mark), std::string::npos) << c.name;
+        EXPECT_NE(ReadFile(path).find(c.mark), std::string::npos) << c.name;
     }
     std::remove(path.c_str());
 }
@@ -361,13 +349,11 @@ TEST(FitChart, ShowsTheModelTheParametersAndTheEnding)
         CommandRun run = Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " fit " + e +
                                 "/decay.csv \"p1*exp(-p2*x)\" " + c.start + " --plot " + path);
         EXPECT_EQ(run.code, c.code) << run.err;
-        std::ifstream file(path);
-        std::stringstream svg;
-        svg << file.rdbuf();
-        EXPECT_NE(svg.str().find(c.title), std::string::npos) << svg.str().substr(0, 600);
-        EXPECT_NE(svg.str().find(">p1 = "), std::string::npos);
-        EXPECT_NE(svg.str().find(">outcome: "), std::string::npos);
-        EXPECT_EQ(Count(svg.str(), "<polyline class=\"line\""), 1u);
+        std::string svg = ReadFile(path);
+        EXPECT_NE(svg.find(c.title), std::string::npos) << svg.substr(0, 600);
+        EXPECT_NE(svg.find(">p1 = "), std::string::npos);
+        EXPECT_NE(svg.find(">outcome: "), std::string::npos);
+        EXPECT_EQ(Count(svg, "<polyline class=\"line\""), 1u);
     }
     std::remove(path.c_str());
     // No result, no chart, and the command says so.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace zantiq::testing {
@@ -49,6 +50,15 @@ inline CommandRun Zantiq(const std::string& arguments)
     return run;
 }
 
+// The whole of the file at `path`; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 // A folder of the test's own, removed when the test ends.
 class FileFolder : public ::testing::Test {
 protected:
@@ -71,6 +81,9 @@ protected:
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }
+
+    // The whole of the file `name` of the folder.
+    std::string Read(const std::string& name) const { return ReadFile((folder_ / name).string()); }
 
     std::filesystem::path folder_;
 };

@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -361,12 +359,6 @@ std::string SlowFitPoints()
     return points;
 }
 
-std::string FileText(const std::string& path)
-{
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // Ctrl-C while a fit runs, with no terminal to ask on: the first is a
 // confirmed break, and the fit ends cancelled with the best parameters
 // reached.
@@ -386,7 +378,7 @@ TEST_F(Fit, CtrlCWithoutATerminalCancelsKeepingTheBestParameters)
     ASSERT_EQ(waitpid(fit.child, &status, 0), fit.child);
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 3) << err;
-    const std::string out = FileText(outPath);
+    const std::string out = ReadFile(outPath);
     std::map<std::string, std::string> items = Items(out);
     ASSERT_EQ(items["outcome"].rfind("cancelled at iteration ", 0), 0u) << out << err;
     const std::string count = items["outcome"].substr(23);
@@ -468,7 +460,7 @@ TEST_F(Fit, CtrlCOnATerminalAsksThereWhetherToCancel)
             << shown;
         ASSERT_TRUE(WIFEXITED(status)) << err;
         EXPECT_EQ(WEXITSTATUS(status), 3) << err;
-        const std::string out = FileText(outPath);
+        const std::string out = ReadFile(outPath);
         EXPECT_EQ(Items(out)["outcome"].rfind(c.outcome, 0), 0u) << out << err;
     }
 }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,14 +18,6 @@ protected:
     {
         path_ = Write(name, text);
         return Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " run " + path_);
-    }
-
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream file(folder_ / name, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
     }
 
     std::string path_;

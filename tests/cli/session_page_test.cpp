@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -363,8 +361,7 @@ TEST_F(SessionPageRun, TheTranscriptIsTheSameWithAPage)
     EXPECT_EQ(paged.code, 0) << paged.err;
     EXPECT_EQ(paged.err, plain.err);
     EXPECT_EQ(paged.out, plain.out + "The session as a web page: " + page + "\n");
-    std::ifstream file(page, std::ios::binary);
-    std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string html = ReadFile(page);
     EXPECT_TRUE(html.ends_with("</body>\n</html>\n"));
     EXPECT_EQ(Count(html, "<figure class=\"dialog\""), 1u);
     EXPECT_NE(html.find(">Diagonalize</div>"), std::string::npos);
