@@ -205,6 +205,16 @@ inline void* RawAlloc(std::size_t bytes, bool zeroFill)
 }
 // A zero-filled block, or none after message 0.
 void* AllocBlock(std::size_t bytes);
+// A block its taker writes before reading (no zero fill), or none after
+// message 0; in line, so that a block of a few doubles stays the kept one's
+// compare and store.
+inline void* AllocUnfilled(std::size_t bytes)
+{
+    void* block = RawAlloc(bytes, false);
+    if (block == nullptr)
+        ShowMessage(kMsgOutOfMemory);
+    return block;
+}
 // Releases a block of RawAlloc or AllocBlock; none is ignored.
 inline void FreeBlock(void* block)
 {

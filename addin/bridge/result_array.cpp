@@ -34,11 +34,9 @@ XLOPER* NewArrayBlock(WORD rows, WORD columns)
     std::size_t cells = static_cast<std::size_t>(rows) * columns;
     if (!ResultFits(rows, columns))
         return nullptr;
-    auto* header = static_cast<XLOPER*>(RawAlloc((cells + 1) * sizeof(XLOPER), false));
-    if (header == nullptr) {
-        ShowMessage(kMsgOutOfMemory);
+    auto* header = static_cast<XLOPER*>(AllocUnfilled((cells + 1) * sizeof(XLOPER)));
+    if (header == nullptr)
         return nullptr;
-    }
     std::memset(header, 0, sizeof(XLOPER));
     header->xltype = xltypeMulti | xlbitDLLFree;
     header->val.array.lparray = header + 1;

@@ -85,9 +85,8 @@ std::uint64_t WriteValues(const double* knots, const double* coefficients, WORD 
         }
         // Each value takes its own work block for the coefficients it uses;
         // its four doubles are copied in before they are read: no zero fill.
-        auto* work = static_cast<double*>(RawAlloc(4 * sizeof(double), false));
+        auto* work = static_cast<double*>(AllocUnfilled(4 * sizeof(double)));
         if (work == nullptr) {
-            ShowMessage(kMsgOutOfMemory);
             SetError(&cell[j], xlerrNA);
             continue;
         }

@@ -55,11 +55,9 @@ ZANTIQ_EXPORT XLOPER* CUBICSPLINES(FP* xvar, FP* yvar)
     }
 
     // The rows of the wide steps, each written before it is read: no zero fill.
-    auto* coefficients = static_cast<double*>(RawAlloc(static_cast<std::size_t>(n) * 4 * sizeof(double), false));
-    if (coefficients == nullptr) {
-        ShowMessage(kMsgOutOfMemory);
+    auto* coefficients = static_cast<double*>(AllocUnfilled(static_cast<std::size_t>(n) * 4 * sizeof(double)));
+    if (coefficients == nullptr)
         return &ErrorResult;
-    }
 
     bool workFailed = false;
     XLOPER* array = numerics::SplineArray(x, y, m, coefficients, &workFailed);

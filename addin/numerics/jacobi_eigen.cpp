@@ -379,6 +379,24 @@ void CopyRowIntoColumn(double** a, WORD n, WORD q)
         a[l][q] = rowQ[l];
 }
 
+// The pair's own entries after its rotation, from a[p][p], a[q][q] and
+// a[p][q] before it, in the plain loops' order: a[p][p] and a[p][q] as the
+// last step down the columns, a[q][q], a[p][p] again, then a[p][q] and
+// a[q][q] as the first step along the rows.
+struct PairEntries {
+    double pp;
+    double pq;
+    double qq;
+};
+[[gnu::always_inline]] inline PairEntries RotatedPair(double app, double aqq, double apq, double c, double s)
+{
+    double pp = c * app - s * apq;
+    const double pq = s * app + c * apq;
+    const double qq = c * aqq + s * apq;
+    pp = c * pp - s * (c * apq - s * aqq);
+    return {pp, c * pq - s * qq, s * pq + c * qq};
+}
+
 // Applies the rotation of the pair (p, q) to the matrix, its upper triangle
 // and the mirror image below (column q left to CopyRowIntoColumn), and to
 // the eigenvectors p and q, rows of `vectors`; `apq` is a[p][q] before it.
@@ -391,18 +409,11 @@ void CopyRowIntoColumn(double** a, WORD n, WORD q)
     // Every other entry of the two rows: a[p][l] with the upper triangle's
     // a[l][q] (or a[q][l]), as the plain loops pair them.
     RotateMatrixRowsOn(path, a, n, p, q, c, s);
-    // The pair's own entries in the plain loops' order: a[p][p] and a[p][q]
-    // as the last step down the columns, a[q][q], a[p][p] again, then
-    // a[p][q] and a[q][q] as the first step along the rows.
-    double pp = c * app - s * apq;
-    const double pq = s * app + c * apq;
-    const double qq = c * aqq + s * apq;
-    pp = c * pp - s * (c * apq - s * aqq);
-    const double newPq = c * pq - s * qq;
-    a[p][p] = pp;
-    a[p][q] = newPq;
-    a[q][p] = newPq;
-    a[q][q] = s * pq + c * qq;
+    const PairEntries pair = RotatedPair(app, aqq, apq, c, s);
+    a[p][p] = pair.pp;
+    a[p][q] = pair.pq;
+    a[q][p] = pair.pq;
+    a[q][q] = pair.qq;
     RotateRowsOn(path, vectors[p], vectors[q], n, c, s);
 }
 
@@ -419,32 +430,23 @@ void RotateTwice(double** a, double** vectors, WORD n, WORD p, WORD r, WORD q, d
     const double aqr = a[q][r];
     RotateMatrixRowsTwiceOn(path, a, n, p, r, q, c, s, c2, s2);
     // The first pair's entries, as Rotate sets them.
-    double pp = c * app - s * apq;
-    const double pq = s * app + c * apq;
-    double qq = c * aqq + s * apq;
-    pp = c * pp - s * (c * apq - s * aqq);
-    const double firstPq = c * pq - s * qq;
-    qq = s * pq + c * qq;
+    const PairEntries first = RotatedPair(app, aqq, apq, c, s);
     // Column p of row r, as the first rotation's mirror left it, and then
     // the second rotation's step at p of rows r and q.
     const double rp = c * apr - s * aqr;
-    const double newRp = c2 * rp - s2 * firstPq;
-    const double newQp = s2 * rp + c2 * firstPq;
-    // The second pair's entries.
-    double rr = c2 * arr - s2 * arq;
-    const double rq = s2 * arr + c2 * arq;
-    const double qq2 = c2 * qq + s2 * arq;
-    rr = c2 * rr - s2 * (c2 * arq - s2 * qq);
-    const double newRq = c2 * rq - s2 * qq2;
-    a[p][p] = pp;
-    a[p][q] = firstPq;
+    const double newRp = c2 * rp - s2 * first.pq;
+    const double newQp = s2 * rp + c2 * first.pq;
+    // The second pair's entries, from a[q][q] as the first left it.
+    const PairEntries second = RotatedPair(arr, first.qq, arq, c2, s2);
+    a[p][p] = first.pp;
+    a[p][q] = first.pq;
     a[p][r] = newRp;
     a[r][p] = newRp;
-    a[r][r] = rr;
-    a[r][q] = newRq;
+    a[r][r] = second.pp;
+    a[r][q] = second.pq;
     a[q][p] = newQp;
-    a[q][r] = newRq;
-    a[q][q] = s2 * rq + c2 * qq2;
+    a[q][r] = second.pq;
+    a[q][q] = second.qq;
     RotateRowsTwiceOn(path, vectors[p], vectors[r], vectors[q], n, c, s, c2, s2);
 }
 
@@ -527,8 +529,7 @@ WORD RunSweeps(double** a, double** vectors, WORD n, double amax, VectorPath pat
                 const bool paired = Paired && !(sum < target);
                 if (paired) {
                     threshold = amax * std::sqrt(sum / divisor);
-                    const double pq = s * a[p][p] + c * apq;
-                    const double qq = s * pq + c * (c * a[q][q] + s * apq);
+                    const double qq = RotatedPair(a[p][p], a[q][q], apq, c, s).qq;
                     for (r = static_cast<WORD>(p + 1); r < q; ++r) {
                         arq = s * a[p][r] + c * a[q][r];
                         if (std::fabs(arq) > threshold && RotationFor(arq, qq - a[r][r], c2, s2))

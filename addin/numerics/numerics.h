@@ -280,6 +280,10 @@ enum SystemColumn : int { kSysDiagonal = 0, kSysUpper = 1, kSysRight = 2, kSysLo
 // a work block, else for the result array.
 XLOPER* SplineArray(const double* x, const double* y, WORD m, double* coefficients, bool* workFailed);
 
+// A multiplier of the spline's elimination at or below this magnitude counts
+// as 0: its row is left as it is.
+constexpr double kNegligibleMultiplier = 1e-20;
+
 // Gaussian elimination without pivoting of the tridiagonal system in rows
 // 1 ... k of `system` (four doubles a row, see SystemColumn).
 //   system    in/out: the rows, eliminated in place; the lower entry of row 1

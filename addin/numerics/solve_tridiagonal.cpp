@@ -8,9 +8,6 @@ namespace zantiq::numerics {
 
 namespace {
 
-// A multiplier at or below this magnitude counts as 0: its row is left as it is.
-constexpr double kNegligibleMultiplier = 1e-20;
-
 template <typename Number>
 void Solve(Number* system, WORD k, Number* solution)
 {

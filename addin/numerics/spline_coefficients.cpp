@@ -87,15 +87,6 @@ int Spline(const double* x, const double* y, WORD m, double* coefficients)
     return done;
 }
 
-// A work block of `bytes`, written before it is read; none after message 0.
-void* TakeWork(std::size_t bytes)
-{
-    void* block = bridge::RawAlloc(bytes, false);
-    if (block == nullptr)
-        bridge::ShowMessage(bridge::kMsgOutOfMemory);
-    return block;
-}
-
 // A coefficient written straight into its cell of the result array.
 inline void PutCell(XLOPER* cells, WORD row, int column, double value)
 {
@@ -120,9 +111,9 @@ DoublesOutcome SplineInDoubles(const double* x, const double* y, WORD m, XLOPER*
     *array = nullptr;
     const std::size_t n = static_cast<std::size_t>(m) + 1;
     // Each row's diagonal and right side after the elimination.
-    auto* system = static_cast<double*>(TakeWork(n * 2 * sizeof(double)));
-    auto* widths = system ? static_cast<double*>(TakeWork(n * sizeof(double))) : nullptr;
-    auto* solution = widths ? static_cast<double*>(TakeWork(n * sizeof(double))) : nullptr;
+    auto* system = static_cast<double*>(bridge::AllocUnfilled(n * 2 * sizeof(double)));
+    auto* widths = system ? static_cast<double*>(bridge::AllocUnfilled(n * sizeof(double))) : nullptr;
+    auto* solution = widths ? static_cast<double*>(bridge::AllocUnfilled(n * sizeof(double))) : nullptr;
     auto release = [&] {
         bridge::FreeBlock(solution);
         bridge::FreeBlock(widths);
@@ -154,7 +145,7 @@ DoublesOutcome SplineInDoubles(const double* x, const double* y, WORD m, XLOPER*
         double right = (slope - previousSlope) * 3.0;
         if (i >= 2) {
             const double f = previous / diagonalBefore;
-            if (MagnitudeAbove(f, 1e-20)) {
+            if (MagnitudeAbove(f, kNegligibleMultiplier)) {
                 diagonal = diagonal - f * previous;
                 right = right - f * rightBefore;
             }

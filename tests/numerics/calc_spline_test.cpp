@@ -31,6 +31,19 @@ protected:
     }
 };
 
+// The spline's value at `at` in plain doubles: the first interval that holds
+// it, else the last, and Horner's rule on its row.
+double PlainHornerValue(const std::vector<double>& knots, const std::vector<double>& rows, double at)
+{
+    const std::size_t m = knots.size() - 1;
+    std::size_t i = 0;
+    while (i + 1 < m && !(knots[i] <= at && at < knots[i + 1]))
+        ++i;
+    const double t = at - knots[i];
+    const double* row = &rows[i * 4];
+    return row[0] + t * (row[1] + t * (row[2] + t * row[3]));
+}
+
 bool IsError(const XLOPER* result, unsigned row, unsigned column, WORD code)
 {
     const XLOPER& cell = Cell(result, row, column);
@@ -233,16 +246,9 @@ TEST_F(CalcSplineTest, EveryCellIsThePlainHornerValueToTheBit)
         x.push_back(inside(random));
     x.insert(x.end(), knots.begin(), knots.end());
 
-    const std::size_t m = knots.size() - 1;
     std::vector<std::uint64_t> plain;
-    for (double at : x) {
-        std::size_t i = 0;
-        while (i + 1 < m && !(knots[i] <= at && at < knots[i + 1]))
-            ++i;
-        const double t = at - knots[i];
-        const double* row = &rows[i * 4];
-        plain.push_back(std::bit_cast<std::uint64_t>(row[0] + t * (row[1] + t * (row[2] + t * row[3]))));
-    }
+    for (double at : x)
+        plain.push_back(std::bit_cast<std::uint64_t>(PlainHornerValue(knots, rows, at)));
     // The answer's bits, one per x (none for a cell that is not a number).
     auto evaluate = [&] {
         XLOPER* result = Run(knots, rows, x);
@@ -309,7 +315,6 @@ TEST_F(CalcSplineTest, KnotsNearTheOrdinaryBoundsGiveTheHornerValueToTheBit)
             x.push_back(knots.front() + (knots.back() - knots.front()) * unit(random));
         std::sort(x.begin(), x.end());
 
-        const std::size_t m = knots.size() - 1;
         // Over the counting allocator, then over the heap's methods (the
         // kept block taken in line).
         RemoveCountingAllocator();
@@ -329,12 +334,7 @@ TEST_F(CalcSplineTest, KnotsNearTheOrdinaryBoundsGiveTheHornerValueToTheBit)
                 EXPECT_TRUE(IsError(result, j, 0, xlerrValue)) << "x " << at;
                 continue;
             }
-            std::size_t i = 0;
-            while (i + 1 < m && !(knots[i] <= at && at < knots[i + 1]))
-                ++i;
-            const double t = at - knots[i];
-            const double* row = &rows[i * 4];
-            const double plain = row[0] + t * (row[1] + t * (row[2] + t * row[3]));
+            const double plain = PlainHornerValue(knots, rows, at);
             EXPECT_EQ(std::bit_cast<std::uint64_t>(Number(result, j, 0)), std::bit_cast<std::uint64_t>(plain))
                 << "x " << at;
         }

@@ -8,15 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZANTIQ_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(ZANTIQ_TEST_ASAN)
-#define ZANTIQ_TEST_ASAN 1
-#endif
-#if defined(ZANTIQ_TEST_ASAN)
+#if defined(ZANTIQ_BRIDGE_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -41,14 +33,14 @@ static_assert(sizeof(BlockHeader) % alignof(std::max_align_t) == 0,
 
 void Poison([[maybe_unused]] const void* start, [[maybe_unused]] std::size_t bytes)
 {
-#if defined(ZANTIQ_TEST_ASAN)
+#if defined(ZANTIQ_BRIDGE_ASAN)
     __asan_poison_memory_region(start, bytes);
 #endif
 }
 
 void Unpoison([[maybe_unused]] const void* start, [[maybe_unused]] std::size_t bytes)
 {
-#if defined(ZANTIQ_TEST_ASAN)
+#if defined(ZANTIQ_BRIDGE_ASAN)
     __asan_unpoison_memory_region(start, bytes);
 #endif
 }
@@ -119,7 +111,7 @@ constexpr bridge::AllocMethods kCountingMethods = {CountingAllocate, CountingRel
 
 bool SanitizerSeesOverruns()
 {
-#if defined(ZANTIQ_TEST_ASAN)
+#if defined(ZANTIQ_BRIDGE_ASAN)
     return true;
 #else
     return false;
