@@ -237,12 +237,62 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-// Why an SVG text may not go into the page; empty when it may.
+// Where the tag that starts at `start` ends: past its '>', a '>' inside a
+// quoted attribute value not counted; the text's end when it is not closed.
+std::size_t TagEnd(std::string_view text, std::size_t start)
+{
+    char quote = 0;
+    for (std::size_t at = start + 1; at < text.size(); ++at) {
+        if (quote != 0) {
+            if (text[at] == quote)
+                quote = 0;
+        } else if (text[at] == '"' || text[at] == '\'') {
+            quote = text[at];
+        } else if (text[at] == '>') {
+            return at + 1;
+        }
+    }
+    return text.size();
+}
+
+// The markup of `lower`: its tags (comments and sections included) and
+// the text of its style elements, where a script or a link can stand.  Each
+// run of other text, a chart's titles and names, is one space: it reaches the
+// page as text, escaped.
+std::string Markup(std::string_view lower)
+{
+    std::string markup;
+    bool inStyle = false;
+    for (std::size_t at = 0; at < lower.size();) {
+        if (lower[at] == '<') {
+            const std::size_t end = TagEnd(lower, at);
+            const std::string_view tag = lower.substr(at, end - at);
+            markup.append(tag);
+            if (tag.starts_with("<style"))
+                inStyle = !tag.ends_with("/>");
+            else if (tag.starts_with("</style"))
+                inStyle = false;
+            at = end;
+        } else {
+            const std::size_t next = std::min(lower.find('<', at), lower.size());
+            if (inStyle)
+                markup.append(lower.substr(at, next - at));
+            else
+                markup += ' ';
+            at = next;
+        }
+    }
+    return markup;
+}
+
+// Why an SVG text may not go into the page; empty when it may.  Only its
+// markup is read: a title may say "onload=" or "javascript:".
 std::string SvgRefusal(std::string_view svg)
 {
-    std::string lower = Lower(svg);
-    if (!lower.starts_with("<svg") || !lower.ends_with("</svg>"))
+    const std::string whole = Lower(svg);
+    if (!whole.starts_with("<svg") || !whole.ends_with("</svg>"))
         return "it is not one svg element";
+    const std::string lower = Markup(whole);
     for (const char* banned : {"<script", "<foreignobject", "<iframe", "<object", "<embed", "<!entity", "javascript:",
                                "<?xml-stylesheet", "@import", "url(http", "url(//"}) {
         if (lower.find(banned) != std::string::npos)

@@ -259,6 +259,15 @@ TEST(SessionPage, ChartsGoInlineOnlyAsPlainSvg)
                   std::string::npos);
         EXPECT_EQ(html.find("<?xml"), std::string::npos);
     }
+    {
+        // A title or a series name is text, whatever it says.
+        const std::string titled = "<svg><style>.t { font-size: 12px }</style><text class=\"t\">x onload=1, "
+                                   "javascript: @import href=http://example.org url(http://example.org)</text></svg>";
+        cli::SessionPage page("chart");
+        std::string why;
+        EXPECT_TRUE(page.AddChart("Titled", titled, why)) << why;
+        EXPECT_NE(page.Html().find(titled), std::string::npos);
+    }
     struct Case {
         std::string svg;
         const char* why;
@@ -272,6 +281,8 @@ TEST(SessionPage, ChartsGoInlineOnlyAsPlainSvg)
         {"<svg><image href=\"http://example.org/x.png\"/></svg>", "it links out of the page"},
         {"<svg><a xlink:href='javascript:alert(1)'>x</a></svg>", "it holds \"javascript:\""},
         {"<svg><style>@import 'x.css';</style></svg>", "it holds \"@import\""},
+        {"<svg><style>rect { fill: url(http://example.org/x) }</style><text>x</text></svg>", "it holds \"url(http\""},
+        {"<svg><text data-x=\"a > b\" onclick=\"x\">t</text></svg>", "it holds an event handler"},
         {"<p>not a chart</p>", "it is not one svg element"},
         {"", "it is not one svg element"},
         {"<!-- never closed <svg></svg>", "it is not one svg element"},
