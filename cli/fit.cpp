@@ -517,8 +517,8 @@ int PrintFit(const host::Host& host, const FitInputs& inputs, const FitLayout& l
 }
 
 // The model on a fine grid across the points, at the fitted parameters:
-// the formula compiled apart from the fit's macro (whose calls the command
-// counts), `i` the index of the point nearest each x.
+// the formula compiled apart from the fit's macro, whose parameter slots the
+// host keeps, `i` the index of the point nearest each x.
 void ModelOnGrid(const std::string& formula, const FitLayout& layout, FitPicture& picture)
 {
     std::shared_ptr<host::CompiledFormula> model = host::CompileFormula(kMacroName, formula);

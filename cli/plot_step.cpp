@@ -126,8 +126,8 @@ double NumberOf(const host::Value& cell)
 }
 
 // A formula macro as a line across the x of the chart's series, with its
-// parameters from the block's cells, compiled apart from the macro itself
-// (whose calls a fit counts).
+// parameters from the block's cells, compiled apart from the macro itself so
+// that drawing leaves the macro's parameter slots as the host keeps them.
 bool ModelCurve(const PlotBlock& plot, const host::Workbook& workbook, const XyChart& chart, ChartSeries& curve,
                 std::string& problem)
 {
