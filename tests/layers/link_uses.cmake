@@ -4,7 +4,6 @@
 # folders define fails the check, named with the folder that defines it.
 # Run as a test (tests/CMakeLists.txt) with
 #   NM       the build's nm
-#   FOLDERS  the folders, separated by spaces
 #   USES     for each folder "folder=used,used,...", separated by spaces; a
 #            used folder written "folder:entries" lends only its exported
 #            entries (the upper-case names of zantiq.h)
@@ -14,13 +13,14 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-separate_arguments(folders UNIX_COMMAND "${FOLDERS}")
 separate_arguments(uses UNIX_COMMAND "${USES}")
 
+set(folders "")
 foreach(rule IN LISTS uses)
   if(NOT rule MATCHES "^([a-z]+)=(.*)$")
     message(FATAL_ERROR "link layers: cannot read the rule '${rule}'")
   endif()
+  list(APPEND folders ${CMAKE_MATCH_1})
   string(REPLACE "," ";" used "${CMAKE_MATCH_2}")
   set(uses_${CMAKE_MATCH_1} ${used})
 endforeach()
