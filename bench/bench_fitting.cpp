@@ -58,11 +58,8 @@ void BM_CalcSpline(benchmark::State& state)
     FpBlock y(1639, 1);
     SplineKnots(x, y);
     BenchHost();
-    XLOPER* spline = CUBICSPLINES(x.get(), y.get());
     FpBlock coefficients(1638, 4);
-    for (std::size_t i = 0; i < coefficients.size(); ++i)
-        coefficients.values()[i] = spline->val.array.lparray[i].val.num;
-    XLAUTOFREE(spline);
+    SplineCoefficients(x, y, coefficients);
     FpBlock xcalc(6552, 1);
     SplineXcalc(xcalc, x.values()[1638]);
     Measure(state, [&] { return CALCSPLINE(x.get(), coefficients.get(), xcalc.get()); });

@@ -72,4 +72,12 @@ void SplineXcalc(FpBlock& xcalc, double lastKnot)
         xcalc.values()[i] = lastKnot * static_cast<double>(i) / static_cast<double>(last);
 }
 
+void SplineCoefficients(FpBlock& x, FpBlock& y, FpBlock& coefficients)
+{
+    XLOPER* spline = CUBICSPLINES(x.get(), y.get());
+    for (std::size_t i = 0; i < coefficients.size(); ++i)
+        coefficients.values()[i] = spline->val.array.lparray[i].val.num;
+    XLAUTOFREE(spline);
+}
+
 }  // namespace zantiq::bench

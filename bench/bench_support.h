@@ -46,5 +46,8 @@ struct VectorPathRun {
 // values to evaluate at, evenly spaced from 0 to the last knot.
 void SplineKnots(FpBlock& x, FpBlock& y);
 void SplineXcalc(FpBlock& xcalc, double lastKnot);
+// CubicSplines' coefficients of the knots x and values y, copied into
+// `coefficients` (m rows of 4) before any timed call.
+void SplineCoefficients(FpBlock& x, FpBlock& y, FpBlock& coefficients);
 
 }  // namespace zantiq::bench

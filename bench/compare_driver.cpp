@@ -394,11 +394,8 @@ int Serve()
 std::string Inline(const std::vector<double>& cells, std::size_t columns)
 {
     std::string text;
-    char number[32];
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        std::snprintf(number, sizeof number, "%.17g", cells[i]);
-        text += (i == 0 ? "" : i % columns == 0 ? ";" : ",") + std::string(number);
-    }
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        text += (i == 0 ? "" : i % columns == 0 ? ";" : ",") + zantiq::cli::FormatNumber(cells[i]);
     return text;
 }
 

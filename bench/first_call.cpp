@@ -73,10 +73,7 @@ int main(int argc, char** argv)
     } else if (std::strcmp(name, "CalcSpline") == 0) {
         // The coefficients are computed before the process's first timed call
         // by the same steps as the spline's, in a loop of doubles of its own.
-        XLOPER* spline = CUBICSPLINES(knots.get(), values.get());
-        for (std::size_t i = 0; i < coefficients.size(); ++i)
-            coefficients.values()[i] = spline->val.array.lparray[i].val.num;
-        XLAUTOFREE(spline);
+        SplineCoefficients(knots, values, coefficients);
         call = [&] { return CALCSPLINE(knots.get(), coefficients.get(), xcalc.get()); };
     } else if (std::strcmp(name, "Diagonalize") == 0) {
         call = [&] { return DIAGONALIZE(matrix.get()); };

@@ -34,7 +34,7 @@ private:
 
 void AddEigenPeers(std::vector<Peer>& peers)
 {
-    peers.push_back({"Diagonalize", "Eigen SelfAdjointEigenSolver", "largest difference of an eigenvalue or eigenvector entry",
+    peers.push_back({"Diagonalize", "Eigen SelfAdjointEigenSolver", kEigenMeasure,
                      1e-12, [](const std::vector<Table>& a, const Table&) { return std::make_unique<SelfAdjoint>(a[0]); }});
 }
 

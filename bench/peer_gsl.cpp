@@ -214,7 +214,6 @@ private:
     gsl_multifit_linear_workspace* workspace_;
 };
 
-constexpr const char* kEigenMeasure = "largest difference of an eigenvalue or eigenvector entry";
 constexpr const char* kSplineMeasure = "largest difference of a value, slope or half curvature at the knots and midpoints";
 constexpr const char* kValueMeasure = "largest difference of a value";
 

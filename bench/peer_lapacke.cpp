@@ -72,10 +72,9 @@ void AddLapackePeers(std::vector<Peer>& peers)
 {
     // One thread, as every contender runs.
     openblas_set_num_threads(1);
-    const char* measure = "largest difference of an eigenvalue or eigenvector entry";
-    peers.push_back({"Diagonalize", "LAPACKE_dsyevd", measure, 1e-12,
+    peers.push_back({"Diagonalize", "LAPACKE_dsyevd", kEigenMeasure, 1e-12,
                      [](const std::vector<Table>& a, const Table&) { return std::make_unique<Symmetric>(a[0], false); }});
-    peers.push_back({"Diagonalize", "LAPACKE_dsyevr", measure, 1e-12,
+    peers.push_back({"Diagonalize", "LAPACKE_dsyevr", kEigenMeasure, 1e-12,
                      [](const std::vector<Table>& a, const Table&) { return std::make_unique<Symmetric>(a[0], true); }});
 }
 

@@ -46,6 +46,9 @@ struct Peer {
     std::function<std::unique_ptr<PeerCall>(const std::vector<Table>& arguments, const Table& ours)> make;
 };
 
+// How an eigen solver's answer is set beside ours.
+constexpr const char* kEigenMeasure = "largest difference of an eigenvalue or eigenvector entry";
+
 // The peers of each library the driver was built with.
 void AddGslPeers(std::vector<Peer>& peers);
 void AddEigenPeers(std::vector<Peer>& peers);

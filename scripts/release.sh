@@ -33,16 +33,15 @@ trap 'rm -rf "$packing"' EXIT
 cpack --config build-release/CPackConfig.cmake -G DEB -B "$packing" >/dev/null
 deb=zantiq_${version}_$(dpkg --print-architecture).deb
 mv "$packing/$deb" "dist/$deb"
-# The same package installed into a scratch root and run from there.
+# The package as shipped, installed into a scratch root and run from there.
 bash tests/release/debian_package.sh build-release "$version" \
-  "$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build-release/CMakeCache.txt)"
+  "$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build-release/CMakeCache.txt)" "dist/$deb"
 
 # Windows: the modules that the Windows pass builds and tests are the ones
-# packed (scripts/windows-zip.sh checks the ZIPs).
-echo "== Windows: the two modules, built and tested under Wine" >&2
+# packed; the pass packs and checks the ZIPs (scripts/windows-zip.sh).
+echo "== Windows: the two modules, built and tested under Wine, and their ZIPs" >&2
 JOBS=$jobs bash scripts/test-windows.sh 64 32
-echo "== Windows: the ZIPs" >&2
-bash scripts/windows-zip.sh dist
+cp build-win/zip/zantiq-"$version"-windows.zip build-win/zip/zantiq-"$version"-windows-debug.zip dist/
 
 echo "The release artefacts, in dist/:" >&2
 ls -l dist >&2

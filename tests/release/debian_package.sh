@@ -3,9 +3,10 @@
 # into a scratch root with dpkg -x (no root needed): its control fields,
 # the files in their places, and the installed command running the tour and
 # a call from there, finding its module and tour relative to itself.
-#   tests/release/debian_package.sh BUILD VERSION [LIBDIR]
+#   tests/release/debian_package.sh BUILD VERSION [LIBDIR [DEB]]
 # LIBDIR is the build's CMAKE_INSTALL_LIBDIR (lib, or lib/TRIPLET when it
-# was configured for the prefix /usr).
+# was configured for the prefix /usr).  DEB is a package already packed
+# from BUILD (the release's), checked as it is instead of a new one.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=$2
@@ -18,9 +19,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log" >&2; exit 1; }
-deb=$scratch/out/zantiq_${version}_$(dpkg --print-architecture).deb
+if [ -n "${4:-}" ]; then
+  deb=$(realpath "$4")
+else
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; exit 1; }
+  deb=$scratch/out/zantiq_${version}_$(dpkg --print-architecture).deb
+fi
 [ -f "$deb" ] || { ls "$scratch/out" >&2; echo "FAILED: no $deb" >&2; exit 1; }
 
 # The control fields: the project's name and version, a maintainer, a
