@@ -494,7 +494,8 @@ private:
         if (!DrawPlot(request, host_.workbook, svg, summary, problem))
             return Fail("no chart: " + problem);
         fs::path folder = options_.output.empty() ? folder_ : fs::path(options_.output);
-        fs::path target = folder.empty() || fs::path(request.file).is_absolute() ? fs::path(request.file) : folder / request.file;
+        // An absolute file stands as it is; so does any beside an empty folder.
+        fs::path target = folder / request.file;
         std::error_code status;
         if (!target.parent_path().empty())
             fs::create_directories(target.parent_path(), status);
@@ -514,9 +515,10 @@ private:
             return false;
         const host::Area& area = print.target.reference.areas[0];
         out_ << host::ReferenceText({area}, true, document->name) << '\n';
-        std::string sheet = FormatSheet(document->Range(area), area, print.exact);
+        const host::Value cells = document->Range(area);
+        std::string sheet = FormatSheet(cells, area, print.exact);
         if (page_) {
-            page_->AddSheet(document->name, area, document->Range(area), print.exact);
+            page_->AddSheet(document->name, area, cells, print.exact);
             page_->OmitText(sheet.size());
         }
         out_ << sheet;
@@ -538,7 +540,7 @@ private:
         if (std::string difference = FirstDifference(*document, readBack); !difference.empty())
             return Fail("saved as CSV, " + document->name + " would not open again as it is: " + difference);
         const std::string& file = save.file;
-        fs::path target = folder_.empty() || fs::path(file).is_absolute() ? fs::path(file) : folder_ / file;
+        fs::path target = folder_ / file;
         std::ofstream saved(target, std::ios::binary | std::ios::trunc);
         if (!(saved << *csv) || !saved.flush())
             return Fail("cannot write " + target.string());
@@ -728,17 +730,15 @@ private:
     // answers Cancel, which changes nothing.
     void ShowAlert(const host::Alert& alert)
     {
+        std::optional<bool> ok;
+        if (alert.type == 1 && shownAnswers_ < answers_.size())
+            ok = As<steps::AnswerAlert>(*answers_[shownAnswers_++]).ok;
         if (page_)
-            page_->AddAlert(alert, alert.type == 1 && shownAnswers_ < answers_.size() &&
-                                       As<steps::AnswerAlert>(*answers_[shownAnswers_]).ok);
+            page_->AddAlert(alert, ok.value_or(false));
         out_ << "alert: " << alert.text << '\n';
         if (alert.type != 1)
             return;
-        if (shownAnswers_ >= answers_.size()) {
-            out_ << "Cancel (no answer was left).\n";
-            return;
-        }
-        out_ << (As<steps::AnswerAlert>(*answers_[shownAnswers_++]).ok ? "OK.\n" : "Cancel.\n");
+        out_ << (!ok ? "Cancel (no answer was left).\n" : *ok ? "OK.\n" : "Cancel.\n");
     }
 
     // The status bar's texts since the last history, oldest first: all of
@@ -915,17 +915,16 @@ private:
         std::size_t taken = boxAnswers_.size() - std::min(host_.answers.messageBoxAnswers.size(), boxAnswers_.size());
         for (; shownBoxes_ < texts.size(); ++shownBoxes_) {
             std::string caption = shownBoxes_ < captions.size() ? captions[shownBoxes_] : std::string();
+            std::optional<bool> yes;
+            if (shownBoxAnswers_ < taken)
+                yes = As<steps::AnswerMessageBox>(*boxAnswers_[shownBoxAnswers_++]).button == kButtonYes;
             if (page_)
-                page_->AddMessageBox(caption, texts[shownBoxes_],
-                                     shownBoxAnswers_ < taken &&
-                                         As<steps::AnswerMessageBox>(*boxAnswers_[shownBoxAnswers_]).button == kButtonYes);
+                page_->AddMessageBox(caption, texts[shownBoxes_], yes.value_or(false));
             out_ << "message box \"" << caption << "\": " << texts[shownBoxes_] << '\n';
-            if (shownBoxAnswers_ >= taken) {
+            if (!yes)
                 out_ << "No answer was left: the button that changes nothing (No of Yes and No).\n";
-                continue;
-            }
-            out_ << (As<steps::AnswerMessageBox>(*boxAnswers_[shownBoxAnswers_++]).button == kButtonYes ? "Yes.\n"
-                                                                                                   : "No.\n");
+            else
+                out_ << (*yes ? "Yes.\n" : "No.\n");
         }
     }
 

@@ -73,12 +73,6 @@ std::size_t EditDistance(const std::string& a, const std::string& b)
     return previous[b.size()];
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 }  // namespace
 
 void PrintTrace(const host::Host& host, std::ostream& errors)
@@ -261,7 +255,7 @@ std::string NearestNames(const std::string& name, const std::vector<std::string>
             best = distance;
         }
         bool again = std::any_of(nearest.begin(), nearest.end(),
-                                 [&](const std::string* kept) { return SameIgnoringCase(*kept, candidate); });
+                                 [&](const std::string* kept) { return host::SameTextIgnoringCase(*kept, candidate); });
         if (!again)
             nearest.push_back(&candidate);
     }

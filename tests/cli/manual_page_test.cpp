@@ -2,6 +2,7 @@
 // options, script steps and exit codes, and the version that --version
 // prints is the project's and the change log's latest release.
 #include "command_run.h"
+#include "value.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ struct Listed {
 
 std::string Trim(const std::string& text)
 {
-    std::size_t first = text.find_first_not_of(' ');
-    std::size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    return std::string(host::Trim(text, " "));
 }
 
 // An entry of the usage: "  FORM   what it does", the form ending at the
