@@ -170,10 +170,6 @@ struct CallbackRow {
 // The row of `function`; nothing for a function this host does not answer.
 const CallbackRow* FindCallback(int function);
 
-// The class of `function`: its row's, and for one without a row that of the
-// real host (commands in hooks and commands only, the others in every call).
-CallClass ClassOf(int function);
-
 // The answers, each of the one signature of CallbackHandler: the arguments
 // as the add-in passed them, the reason of a failure written into `why`.
 struct Callbacks {

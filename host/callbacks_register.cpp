@@ -245,19 +245,18 @@ int Host::RegisterThroughHook(const std::string& procedure, XLOPER& answer)
 // identifier; its function text defined as the identifier's name.
 void Host::EnterAccepted(Registration registration, XLOPER& answer)
 {
-    if (Registration* existing = FindByProcedure(registration.procedure)) {
-        registration.id = existing->id;
-        registration.useCount = existing->useCount + 1;
-        *existing = std::move(registration);
-        DefineName(existing->texts[Registration::kFunctionText], existing->id);
-        answer = NumberValue(existing->id);
+    Registration* entered = FindByProcedure(registration.procedure);
+    if (entered != nullptr) {
+        registration.id = entered->id;
+        registration.useCount = entered->useCount + 1;
+        *entered = std::move(registration);
     } else {
         registration.id = nextRegisterId_++;
         registration.useCount = 1;
-        registrations_.push_back(std::move(registration));
-        DefineName(registrations_.back().texts[Registration::kFunctionText], registrations_.back().id);
-        answer = NumberValue(registrations_.back().id);
+        entered = &registrations_.emplace_back(std::move(registration));
     }
+    DefineName(entered->texts[Registration::kFunctionText], entered->id);
+    answer = NumberValue(entered->id);
 }
 
 int Host::RegisterFrom(int count, XLOPER** arguments, XLOPER& answer)

@@ -268,8 +268,7 @@ std::shared_ptr<CompiledFormula> CompileFormula(std::string_view macroName, std:
     library.setVarFactory(parser, &CompiledFormula::BindName, compiled.get());
     int results = 0;
     bool read = ReadFormula(*compiled, text, results, refusal);
-    if ((!read && RefusesUnknownName(*compiled, refusal)) || !compiled->RefusedNames().empty() ||
-        compiled->RefusedUnnoted()) {
+    if (RefusesUnknownName(*compiled, refusal)) {
         // A name that is no variable is refused as muparser refuses a name
         // it does not know, where it stands: the formula read again without
         // the factory and without the names it refused, the parameters bound

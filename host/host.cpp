@@ -17,6 +17,12 @@ Host* CurrentHost = nullptr;
 // The 64-bit host takes up to 255 arguments in one callback.
 constexpr int kMaxCallbackArguments = 255;
 
+// A count the host takes, with its arguments.
+bool ArgumentsWellFormed(int count, XLOPER** arguments)
+{
+    return count >= 0 && count <= kMaxCallbackArguments && (count == 0 || arguments != nullptr);
+}
+
 using EntryRoutine = int (HOSTAPI*)(void*, WORD, WORD, char*);
 using ExitRoutine = int (HOSTAPI*)(int);
 using OpenHook = int (HOSTAPI*)();
@@ -85,19 +91,6 @@ constexpr bool ClassesAgreeWithCommandBit()
 }
 static_assert(ClassesAgreeWithCommandBit(), "a command callback served outside hooks and commands");
 
-constexpr bool FunctionNumbersAreDistinct()
-{
-    for (const CallbackRow& row : kCallbacks) {
-        int rows = 0;
-        for (const CallbackRow& other : kCallbacks)
-            rows += other.function == row.function ? 1 : 0;
-        if (rows != 1)
-            return false;
-    }
-    return true;
-}
-static_assert(FunctionNumbersAreDistinct(), "a function number with two rows");
-
 }  // namespace
 
 namespace {
@@ -122,7 +115,8 @@ constexpr bool SlotsAreDistinct()
     }
     return true;
 }
-static_assert(SlotsAreDistinct(), "two callbacks share the low bits of their numbers: widen kRowSlots");
+// Two rows of one number would share a slot too.
+static_assert(SlotsAreDistinct(), "two rows share a function number, or its low bits (then widen kRowSlots)");
 constexpr auto kRowBySlot = [] {
     std::array<std::uint8_t, kRowSlots> rows{};
     rows.fill(kNoRow);
@@ -165,11 +159,6 @@ const CallbackRow* FindCallback(int function)
     if (index == kNoRow || kCallbacks[index].function != function)
         return nullptr;
     return &kCallbacks[index];
-}
-
-CallClass ClassOf(int function)
-{
-    return ClassOfRow(FindCallback(function), function);
 }
 
 const char* CallbackName(int function)
@@ -390,11 +379,6 @@ int Host::AnswerMessageBox(const char* text, const char* caption, unsigned style
     return answer;
 }
 
-int Host::StrictRefusal(int function, std::string& why) const
-{
-    return RefusalIn(CurrentContext(), ClassOf(function), why);
-}
-
 int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std::string& why)
 {
     if (failCountdown_ > 0 && --failCountdown_ == 0) {
@@ -404,7 +388,7 @@ int Host::Serve(int function, XLOPER* result, int count, XLOPER** arguments, std
         why = "an injected failure";
         return xlretFailed;
     }
-    if (count < 0 || count > kMaxCallbackArguments || (count > 0 && arguments == nullptr)) {
+    if (!ArgumentsWellFormed(count, arguments)) {
         why = "an argument count outside 0..255, or no arguments";
         return xlretInvCount;
     }
@@ -426,8 +410,7 @@ int Host::Dispatch(int function, XLOPER* result, int count, XLOPER** arguments) 
     // xlFree, which follows nearly every other callback, is served in every
     // context and cannot fail: with no call logged and no failure injected
     // it goes straight to its answer, as Serve would send it.
-    if (function == xlFree && !recordCalls && failCountdown_ <= 0 && count >= 0 &&
-        count <= kMaxCallbackArguments && (count == 0 || arguments != nullptr)) {
+    if (function == xlFree && !recordCalls && failCountdown_ <= 0 && ArgumentsWellFormed(count, arguments)) {
         std::string none;
         return Callbacks::Free(*this, result, count, arguments, none);
     }

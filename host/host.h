@@ -337,9 +337,6 @@ private:
     };
 
     int Serve(int function, XLOPER* result, int count, XLOPER** arguments, std::string& why);
-    // Why the current context refuses `function` under strict, with the
-    // code; code 0 when it does not.
-    int StrictRefusal(int function, std::string& why) const;
 
     Value CallFunction(std::string_view functionText, const std::vector<Value>& arguments);
     // After an answer is copied: frees the host memory in it when it is

@@ -44,23 +44,21 @@ bool ReadElfExports(const std::string& path, std::vector<std::string>& names, st
     auto fits = [&](std::uint64_t offset, std::uint64_t length) { return offset <= size && length <= size - offset; };
     // A part of the file that fits in it, through the stream, which reports
     // a failing read in its state rather than by throwing.
-    bool readFailed = false;
     auto readAt = [&](std::uint64_t offset, void* into, std::size_t length) {
         file.seekg(static_cast<std::streamoff>(offset));
         file.read(static_cast<char*>(into), static_cast<std::streamsize>(length));
-        if (file.bad() || file.fail() || file.gcount() != static_cast<std::streamsize>(length))
-            readFailed = true;
-        return !readFailed;
+        if (file && file.gcount() == static_cast<std::streamsize>(length))
+            return true;
+        error = "cannot read " + path;
+        return false;
     };
     Elf64_Ehdr header;
     if (!fits(0, sizeof header)) {
         error = path + " is not an ELF file";
         return false;
     }
-    if (!readAt(0, &header, sizeof header)) {
-        error = "cannot read " + path;
+    if (!readAt(0, &header, sizeof header))
         return false;
-    }
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
         header.e_shentsize != sizeof(Elf64_Shdr) ||
         !fits(header.e_shoff, static_cast<std::uint64_t>(header.e_shnum) * sizeof(Elf64_Shdr))) {
@@ -68,10 +66,8 @@ bool ReadElfExports(const std::string& path, std::vector<std::string>& names, st
         return false;
     }
     std::vector<Elf64_Shdr> sections(header.e_shnum);
-    if (!readAt(header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr))) {
-        error = "cannot read " + path;
+    if (!readAt(header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
         return false;
-    }
     for (const Elf64_Shdr& section : sections) {
         if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size())
             continue;
@@ -82,10 +78,8 @@ bool ReadElfExports(const std::string& path, std::vector<std::string>& names, st
         std::vector<Elf64_Sym> symbols(count);
         std::vector<char> text(static_cast<std::size_t>(strings.sh_size));
         if (!readAt(section.sh_offset, symbols.data(), count * sizeof(Elf64_Sym)) ||
-            !readAt(strings.sh_offset, text.data(), text.size())) {
-            error = "cannot read " + path;
+            !readAt(strings.sh_offset, text.data(), text.size()))
             return false;
-        }
         for (const Elf64_Sym& symbol : symbols) {
             int binding = ELF64_ST_BIND(symbol.st_info);
             if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF ||

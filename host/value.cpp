@@ -1,5 +1,7 @@
 #include "value.h"
 
+#include "module.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -67,13 +69,7 @@ std::optional<std::uint16_t> ErrorCodeOfName(std::string_view name)
 {
     static constexpr std::uint16_t kCodes[] = {0, 7, 15, 23, 29, 36, 42};
     for (std::uint16_t code : kCodes) {
-        const std::string known = ErrorName(code);
-        if (known.size() != name.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = std::toupper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(known[i]);
-        if (same)
+        if (SameTextIgnoringCase(name, ErrorName(code)))
             return code;
     }
     return std::nullopt;
