@@ -4,7 +4,6 @@
 #include "html.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -55,14 +54,6 @@ std::string Number(double value)
     if (text.back() == '.')
         text.pop_back();
     return text == "-0" ? "0" : text;
-}
-
-// A value as a data attribute: the shortest text that reads back as it.
-std::string Exact(double value)
-{
-    char buffer[32];
-    auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return status == std::errc() ? std::string(buffer, end) : std::string("NaN");
 }
 
 // Splits `text` at blanks into lines no wider than `widest`; a word wider
@@ -530,7 +521,7 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
                     }
                     points += (count == 0 ? "" : " ") + Number(xScale.At(series.x[k])) + ',' +
                               Number(yScale.At(yValue));
-                    values += (count == 0 ? "" : " ") + Exact(series.x[k]) + ',' + Exact(yValue);
+                    values += (count == 0 ? "" : " ") + FormatNumber(series.x[k]) + ',' + FormatNumber(yValue);
                     ++count;
                 }
                 flush();
@@ -541,8 +532,8 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
                         continue;
                     svg.Raw() << "<circle class=\"mark\" cx=\"" << Number(xScale.At(series.x[k])) << "\" cy=\""
                               << Number(yScale.At(yValue)) << "\" r=\"" << Number(kMarkRadius) << "\" data-x=\""
-                              << Exact(series.x[k]) << "\" data-y=\"" << Exact(yValue) << "\" fill=\"" << colour
-                              << "\" fill-opacity=\"0.85\"/>\n";
+                              << FormatNumber(series.x[k]) << "\" data-y=\"" << FormatNumber(yValue) << "\" fill=\""
+                              << colour << "\" fill-opacity=\"0.85\"/>\n";
                 }
             }
             svg.Raw() << "</g>\n";
@@ -657,7 +648,7 @@ bool DrawLevelChart(const LevelChart& chart, std::string& svgText, std::string& 
         for (std::size_t k = 0; k < group.size(); ++k) {
             double x1 = columnLeft + static_cast<double>(k) * (width + gap);
             svg.Raw() << "<line class=\"level\" x1=\"" << Number(x1) << "\" y1=\"" << Number(at) << "\" x2=\""
-                      << Number(x1 + width) << "\" y2=\"" << Number(at) << "\" data-y=\"" << Exact(group[k])
+                      << Number(x1 + width) << "\" y2=\"" << Number(at) << "\" data-y=\"" << FormatNumber(group[k])
                       << "\" stroke=\"" << kPalette[0] << "\" stroke-width=\"3\"/>\n";
         }
         if (!labelled)
@@ -747,7 +738,8 @@ bool DrawMatrixChart(const MatrixChart& chart, std::string& svgText, std::string
             }
             svg.Raw() << "<rect class=\"cell\" x=\"" << Number(x) << "\" y=\"" << Number(y) << "\" width=\""
                       << Number(cell) << "\" height=\"" << Number(cell) << "\" fill=\"" << fill
-                      << "\" stroke=\"#ffffff\" data-value=\"" << (Finite(value) ? Exact(value) : "none") << "\"/>\n";
+                      << "\" stroke=\"#ffffff\" data-value=\"" << (Finite(value) ? FormatNumber(value) : "none")
+                      << "\"/>\n";
             if (numbers && Finite(value)) {
                 std::string text = TickText(value, 3);
                 for (int digits = 2; digits > 0 && TextWidth(text, kTickSize) > cell - 4; --digits)
