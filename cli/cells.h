@@ -80,6 +80,10 @@ std::string FormatNumber(double number);
 // as a sheet shows it.
 std::string ReadableCell(const host::Value& value);
 
+// A cell as a sheet print shows it: a text as it is, a number in its
+// shortest exact form when `exact`, else as ReadableCell shows it.
+std::string SheetCellText(const host::Value& cell, bool exact);
+
 // A value as CSV: one line per row of an array.
 std::string FormatCsv(const host::Value& value);
 

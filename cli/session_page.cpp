@@ -530,9 +530,7 @@ void SessionPage::AddSheet(const std::string& document, const host::Area& area, 
             if (wrote)
                 classes += classes.empty() ? "w" : " w";
             // As the transcript's sheets show them: texts as they are.
-            std::string text = cell.kind == host::Value::Kind::Text                 ? cell.text
-                               : exact && cell.kind == host::Value::Kind::Number ? FormatNumber(cell.number)
-                                                                                  : ReadableCell(cell);
+            std::string text = SheetCellText(cell, exact);
             body_ += "<td" + (classes.empty() ? std::string() : " class=\"" + classes + "\"") + ">" +
                      EscapeHtml(text) + "</td>";
         }
