@@ -3,7 +3,6 @@
 #include "cells.h"
 #include "function_charts.h"
 #include "macros.h"
-#include "module.h"
 #include "script.h"
 
 #include <algorithm>
@@ -135,11 +134,7 @@ bool ModelCurve(const PlotBlock& plot, const host::Workbook& workbook, const XyC
     std::string sheetName = plot.model.substr(0, bang);
     std::string macroName = plot.model.substr(bang + 1);
     const host::Document* sheet = workbook.Find(sheetName);
-    const host::Macro* macro = nullptr;
-    if (sheet != nullptr)
-        for (const host::Macro& candidate : sheet->Macros())
-            if (host::SameTextIgnoringCase(candidate.name, macroName))
-                macro = &candidate;
+    const host::Macro* macro = sheet != nullptr ? sheet->FindMacro(macroName) : nullptr;
     if (macro == nullptr || macro->formula.empty()) {
         problem = "no formula macro " + plot.model;
         return false;
