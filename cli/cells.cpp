@@ -304,13 +304,13 @@ std::string FormatCell(const host::Value& value)
     return "";
 }
 
+}  // namespace
+
 bool EndsWithIgnoringCase(const std::string& text, std::string_view ending)
 {
     return text.size() >= ending.size() &&
            host::SameTextIgnoringCase(std::string_view(text).substr(text.size() - ending.size()), ending);
 }
-
-}  // namespace
 
 bool ParseNumber(const std::string& text, double& number)
 {

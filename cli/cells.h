@@ -28,6 +28,9 @@ inline constexpr std::size_t kCellCharacters = 32767;
 // decimal point ("+-2", "inf" and "1e999" are not numbers).
 bool ParseNumber(const std::string& text, double& number);
 
+// Whether `text` ends in `ending`, ignoring the case of ASCII letters.
+bool EndsWithIgnoringCase(const std::string& text, std::string_view ending);
+
 // Whether an argument names a file rather than an inline matrix by its
 // form alone: it holds a path separator or ends in .csv or .txt.
 bool LooksLikePath(const std::string& text);

@@ -6,7 +6,6 @@
 #include "script.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -22,16 +21,6 @@ constexpr std::size_t kMostBlockCells = 9 * 65536;
 bool IsKeyword(const std::string& word)
 {
     return word == "x" || word == "y" || word == "y2" || word == "to" || word == "below";
-}
-
-bool EndsWithSvg(const std::string& file)
-{
-    if (file.size() < 5)
-        return false;
-    std::string end = file.substr(file.size() - 4);
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".svg";
 }
 
 std::vector<std::string> SplitNames(const std::string& text)
@@ -274,7 +263,8 @@ bool ParsePlot(const std::vector<std::string>& words, PlotRequest& request, std:
         problem = "a plot is written to FILE.svg: to FILE.svg is missing";
         return false;
     }
-    if (!EndsWithSvg(request.file)) {
+    // A name before the .svg, too.
+    if (request.file.size() <= 4 || !EndsWithIgnoringCase(request.file, ".svg")) {
         problem = "a chart is written as an SVG file, whose name ends in .svg: " + request.file;
         return false;
     }

@@ -180,6 +180,7 @@ TEST(PlotStep, RefusesWhatIsNoPlot)
         {"plot A1:B4 bars to a.svg", "a block is followed by its kind, points, lines or levels, not bars"},
         {"plot A1:B4 points", "a plot is written to FILE.svg: to FILE.svg is missing"},
         {"plot A1:B4 points to a.csv", "a chart is written as an SVG file, whose name ends in .svg: a.csv"},
+        {"plot A1:B4 points to .svg", "a chart is written as an SVG file, whose name ends in .svg: .svg"},
         {"plot Z0 points to a.svg", "not a reference in A1 style: Z0"},
         {"plot A1:B4 points y2 r to a.svg", "y2 labels the panel below, and there is none"},
         {"plot A1:B4 points below to a.svg", "below is followed by a block"},
