@@ -528,7 +528,7 @@ void ModelOnGrid(const std::string& formula, const FitLayout& layout, FitPicture
     }
     double low = *std::min_element(picture.x.begin(), picture.x.end());
     double high = *std::max_element(picture.x.begin(), picture.x.end());
-    picture.gridX = FineGrid(low, high, 401);
+    picture.gridX = FineGrid(low, high, kGridPoints);
     for (double at : picture.gridX) {
         std::size_t nearest = 0;
         for (std::size_t k = 1; k < picture.x.size(); ++k)

@@ -11,9 +11,6 @@ namespace zantiq::cli {
 
 namespace {
 
-// The points of a curve drawn on a fine grid.
-constexpr std::size_t kGridPoints = 401;
-
 std::string Upper(std::string text)
 {
     for (char& c : text)

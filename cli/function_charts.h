@@ -9,6 +9,7 @@
 
 #include "host.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct FitPicture {
     bool converged = true;
 };
 bool DrawFitChart(const FitPicture& fit, std::string& svg, std::string& problem);
+
+// The points of a model's or a fitted curve drawn on a fine grid.
+inline constexpr std::size_t kGridPoints = 401;
 
 // Points from `from` to `to` (both included), `count` of them.
 std::vector<double> FineGrid(double from, double to, std::size_t count);

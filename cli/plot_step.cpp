@@ -167,7 +167,7 @@ bool ModelCurve(const PlotBlock& plot, const host::Workbook& workbook, const XyC
     }
     curve.name = plot.names.empty() ? macroName : plot.names[0];
     curve.marks = Marks::Lines;
-    curve.x = FineGrid(low, high, 401);
+    curve.x = FineGrid(low, high, kGridPoints);
     for (double x : curve.x)
         curve.y.push_back(host::EvaluateFormula(*formula, 0, x));
     return true;
