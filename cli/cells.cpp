@@ -306,6 +306,13 @@ std::string FormatCell(const host::Value& value)
 
 }  // namespace
 
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 bool EndsWithIgnoringCase(const std::string& text, std::string_view ending)
 {
     return text.size() >= ending.size() &&

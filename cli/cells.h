@@ -24,6 +24,9 @@ inline constexpr std::size_t kSheetRows = 65536;
 inline constexpr std::size_t kSheetColumns = 256;
 inline constexpr std::size_t kCellCharacters = 32767;
 
+// `text` with its ASCII letters in upper case.
+std::string Upper(std::string text);
+
 // One finite number and nothing else: at most one sign, then a digit or a
 // decimal point ("+-2", "inf" and "1e999" are not numbers).
 bool ParseNumber(const std::string& text, double& number);

@@ -523,8 +523,7 @@ void ModelOnGrid(const std::string& formula, const FitLayout& layout, FitPicture
 {
     std::shared_ptr<host::CompiledFormula> model = host::CompileFormula(kMacroName, formula);
     for (std::size_t j = 0; j < layout.parameters; ++j) {
-        const host::Value cell = Statistic(layout, 0, j);
-        *host::ParameterSlot(*model, j + 1) = cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
+        *host::ParameterSlot(*model, j + 1) = NumberOf(Statistic(layout, 0, j));
     }
     double low = *std::min_element(picture.x.begin(), picture.x.end());
     double high = *std::max_element(picture.x.begin(), picture.x.end());
@@ -558,8 +557,7 @@ bool PlotFit(const FitOptions& options, const FitInputs& inputs, const FitLayout
     picture.outcome = OutcomeText(run);
     picture.converged = run.endingIterations < 0;
     for (std::size_t r = 0; r < inputs.x.size(); ++r) {
-        const host::Value& fitted = data.Cell(kOutputRow + r, kParameterColumn);
-        picture.fitted.push_back(fitted.kind == host::Value::Kind::Number ? fitted.number : std::nan(""));
+        picture.fitted.push_back(NumberOf(data.Cell(kOutputRow + r, kParameterColumn)));
     }
     // Six significant digits in the legend, as the sheet shows them.
     auto shortText = [&](std::size_t row, std::size_t j) {

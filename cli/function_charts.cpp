@@ -1,27 +1,15 @@
 #include "function_charts.h"
 
+#include "cells.h"
 #include "chart.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <ostream>
 
 namespace zantiq::cli {
 
 namespace {
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-double NumberOf(const host::Value& cell)
-{
-    return cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
-}
 
 // Every cell row by row, a value that is no number as NaN.
 std::vector<double> Numbers(const host::Value& value)
@@ -270,6 +258,11 @@ bool DrawSpline(host::Host& host, const std::string& name, const std::vector<hos
 }
 
 }  // namespace
+
+double NumberOf(const host::Value& cell)
+{
+    return cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
+}
 
 std::vector<double> FineGrid(double from, double to, std::size_t count)
 {

@@ -43,6 +43,9 @@ struct FitPicture {
 };
 bool DrawFitChart(const FitPicture& fit, std::string& svg, std::string& problem);
 
+// A cell's number; NaN for a cell that holds no number.
+double NumberOf(const host::Value& cell);
+
 // The points of a model's or a fitted curve drawn on a fine grid.
 inline constexpr std::size_t kGridPoints = 401;
 

@@ -108,11 +108,6 @@ bool ReadBlock(const PlotBlock& plot, const host::Workbook& workbook, Block& blo
     return true;
 }
 
-double NumberOf(const host::Value& cell)
-{
-    return cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
-}
-
 // A formula macro as a line across the x of the chart's series, with its
 // parameters from the block's cells, compiled apart from the macro itself so
 // that drawing leaves the macro's parameter slots as the host keeps them.
