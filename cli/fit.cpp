@@ -570,12 +570,8 @@ bool PlotFit(const FitOptions& options, const FitInputs& inputs, const FitLayout
     ModelOnGrid(options.formula, layout, picture);
     std::string svg;
     std::string problem;
-    if (!DrawFitChart(picture, svg, problem) || !WriteChartFile(options.plot, svg, problem)) {
-        errors << "zantiq: no chart: " << problem << '\n';
-        return false;
-    }
-    errors << "zantiq: chart written to " << options.plot << '\n';
-    return true;
+    bool drawn = DrawFitChart(picture, svg, problem);
+    return WriteDrawnChart(drawn, svg, problem, options.plot, errors);
 }
 
 void IterationCount::Note(const std::optional<std::string>& text)

@@ -300,8 +300,14 @@ bool WriteFunctionChart(host::Host& host, const std::string& function, const std
 {
     std::string svg;
     std::string problem;
-    if (!DrawFunctionChart(host, function, arguments, answer, svg, problem) ||
-        !WriteChartFile(path, svg, problem)) {
+    bool drawn = DrawFunctionChart(host, function, arguments, answer, svg, problem);
+    return WriteDrawnChart(drawn, svg, problem, path, errors);
+}
+
+bool WriteDrawnChart(bool drawn, const std::string& svg, std::string problem, const std::string& path,
+                     std::ostream& errors)
+{
+    if (!drawn || !WriteChartFile(path, svg, problem)) {
         errors << "zantiq: no chart: " << problem << '\n';
         return false;
     }

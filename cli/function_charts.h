@@ -29,6 +29,12 @@ bool DrawFunctionChart(host::Host& host, const std::string& function, const std:
 bool WriteFunctionChart(host::Host& host, const std::string& function, const std::vector<host::Value>& arguments,
                         const host::Value& answer, const std::string& path, std::ostream& errors);
 
+// A chart drawn (`drawn`, as `svg`) or not (why in `problem`) written to
+// `path`, telling on `errors` where it went ("zantiq: chart written to
+// PATH") or why there is none ("zantiq: no chart: PROBLEM"); false for none.
+bool WriteDrawnChart(bool drawn, const std::string& svg, std::string problem, const std::string& path,
+                     std::ostream& errors);
+
 // What the fit's chart shows.
 struct FitPicture {
     std::string formula;
