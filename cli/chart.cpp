@@ -234,6 +234,15 @@ struct Scale {
     }
 };
 
+// A point's mark at (x, y), with its values as data attributes.
+void DrawMark(Svg& svg, const Scale& xScale, const Scale& yScale, double x, double y, double radius,
+              const char* colour, const char* extra)
+{
+    svg.Raw() << "<circle class=\"mark\" cx=\"" << Number(xScale.At(x)) << "\" cy=\"" << Number(yScale.At(y))
+              << "\" r=\"" << Number(radius) << "\" data-x=\"" << FormatNumber(x) << "\" data-y=\"" << FormatNumber(y)
+              << "\" fill=\"" << colour << '"' << extra << "/>\n";
+}
+
 // Ticks that fit along `length` pixels: the labels' widths (x) or heights
 // (y) with room between.
 AxisTicks TicksThatFit(double low, double high, double length, bool across)
@@ -495,20 +504,20 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
             const char* colour = kPalette[colours[p][s] % static_cast<int>(kChartColours)];
             svg.Raw() << "<g class=\"series\" data-name=\"" << XmlText(series.name) << "\">\n";
             if (series.marks == Marks::Lines) {
-                // A value that is no number breaks the line.
+                // A value that is no number breaks the line; a piece of one
+                // point is a small mark.
                 std::string points;
                 std::string values;
                 std::size_t count = 0;
+                double loneX = 0;
+                double loneY = 0;
                 auto flush = [&]() {
                     if (count >= 2)
                         svg.Raw() << "<polyline class=\"line\" points=\"" << points << "\" data-values=\"" << values
                                   << "\" fill=\"none\" stroke=\"" << colour
                                   << "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
                     else if (count == 1)
-                        svg.Raw() << "<circle class=\"mark\" cx=\"" << points.substr(0, points.find(','))
-                                  << "\" cy=\"" << points.substr(points.find(',') + 1) << "\" r=\"2\" data-x=\""
-                                  << values.substr(0, values.find(',')) << "\" data-y=\""
-                                  << values.substr(values.find(',') + 1) << "\" fill=\"" << colour << "\"/>\n";
+                        DrawMark(svg, xScale, yScale, loneX, loneY, 2, colour, "");
                     points.clear();
                     values.clear();
                     count = 0;
@@ -521,6 +530,8 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
                     }
                     points += (count == 0 ? "" : " ") + Number(xScale.At(series.x[k])) + ',' +
                               Number(yScale.At(yValue));
+                    loneX = series.x[k];
+                    loneY = yValue;
                     values += (count == 0 ? "" : " ") + FormatNumber(series.x[k]) + ',' + FormatNumber(yValue);
                     ++count;
                 }
@@ -530,10 +541,7 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
                     double yValue = k < series.y.size() ? series.y[k] : std::nan("");
                     if (!Finite(series.x[k]) || !Finite(yValue))
                         continue;
-                    svg.Raw() << "<circle class=\"mark\" cx=\"" << Number(xScale.At(series.x[k])) << "\" cy=\""
-                              << Number(yScale.At(yValue)) << "\" r=\"" << Number(kMarkRadius) << "\" data-x=\""
-                              << FormatNumber(series.x[k]) << "\" data-y=\"" << FormatNumber(yValue) << "\" fill=\""
-                              << colour << "\" fill-opacity=\"0.85\"/>\n";
+                    DrawMark(svg, xScale, yScale, series.x[k], yValue, kMarkRadius, colour, " fill-opacity=\"0.85\"");
                 }
             }
             svg.Raw() << "</g>\n";
