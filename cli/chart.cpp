@@ -243,6 +243,15 @@ void DrawMark(Svg& svg, const Scale& xScale, const Scale& yScale, double x, doub
               << "\" fill=\"" << colour << '"' << extra << "/>\n";
 }
 
+// The width of the widest of the ticks' labels.
+double WidestTickLabel(const AxisTicks& ticks)
+{
+    double widest = 0;
+    for (double value : ticks.values)
+        widest = std::max(widest, TextWidth(TickText(value, ticks.digits), kTickSize));
+    return widest;
+}
+
 // Ticks that fit along `length` pixels: the labels' widths (x) or heights
 // (y) with room between.
 AxisTicks TicksThatFit(double low, double high, double length, bool across)
@@ -252,9 +261,7 @@ AxisTicks TicksThatFit(double low, double high, double length, bool across)
         AxisTicks ticks = RoundTicks(low, high, most);
         if (!across || most <= 2)
             return ticks;
-        double widest = 0;
-        for (double value : ticks.values)
-            widest = std::max(widest, TextWidth(TickText(value, ticks.digits), kTickSize));
+        double widest = WidestTickLabel(ticks);
         double spacing = length / static_cast<double>(ticks.values.size() - 1);
         if (widest + 12 <= spacing)
             return ticks;
@@ -462,8 +469,7 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
         if (range.Empty())
             range.Take(0);
         yTicks.push_back(TicksThatFit(range.low, range.high, share, false));
-        for (double value : yTicks.back().values)
-            widestTick = std::max(widestTick, TextWidth(TickText(value, yTicks.back().digits), kTickSize));
+        widestTick = std::max(widestTick, WidestTickLabel(yTicks.back()));
     }
     double left = kEdge + kLabelSize + 10 + widestTick + 8;
     AxisTicks xTicks = TicksThatFit(xRange.low, xRange.high, right - left, true);
@@ -611,9 +617,7 @@ bool DrawLevelChart(const LevelChart& chart, std::string& svgText, std::string& 
     double legendWidth = LegendWidth(legend);
     double right = kChartWidth - kEdge - (legendWidth > 0 ? legendWidth + kEdge : 0);
     AxisTicks ticks = TicksThatFit(levels.back(), levels.front(), bottom - top, false);
-    double widestTick = 0;
-    for (double value : ticks.values)
-        widestTick = std::max(widestTick, TextWidth(TickText(value, ticks.digits), kTickSize));
+    double widestTick = WidestTickLabel(ticks);
     double left = kEdge + kLabelSize + 10 + widestTick + 8;
     Scale yScale{ticks.first, ticks.last, bottom, top};
 
