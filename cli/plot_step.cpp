@@ -377,8 +377,7 @@ bool DrawPlot(const PlotRequest& request, const host::Workbook& workbook, std::s
     }
     if (!DrawXyChart(chart, svg, problem))
         return false;
-    summary = std::to_string(seriesCount) + (seriesCount == 1 ? " series, " : " series, ") + std::to_string(points) +
-              (points == 1 ? " point" : " points");
+    summary = std::to_string(seriesCount) + " series, " + std::to_string(points) + (points == 1 ? " point" : " points");
     return true;
 }
 
