@@ -18,14 +18,6 @@ namespace {
 using cli::RoundTicks;
 using cli::TickText;
 
-std::size_t Count(const std::string& text, const std::string& what)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(ChartTicks, AreRoundStepsCoveringTheRange)
 {
     struct Case {
@@ -199,14 +191,7 @@ TEST(PlotStep, RefusesWhatIsNoPlot)
     }
 }
 
-class PlotRun : public FileFolder {
-protected:
-    CommandRun Run(const std::string& text)
-    {
-        std::string path = Write("session.zq", text);
-        return Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " run " + path);
-    }
-};
+class PlotRun : public RunScript {};
 
 TEST_F(PlotRun, WritesTheChartBesideTheScript)
 {
