@@ -304,13 +304,20 @@ std::string FormatCell(const host::Value& value)
     return "";
 }
 
+}  // namespace
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 bool EndsWithIgnoringCase(const std::string& text, std::string_view ending)
 {
     return text.size() >= ending.size() &&
            host::SameTextIgnoringCase(std::string_view(text).substr(text.size() - ending.size()), ending);
 }
-
-}  // namespace
 
 bool ParseNumber(const std::string& text, double& number)
 {
@@ -516,6 +523,13 @@ std::string ReadableCell(const host::Value& value)
     return buffer;
 }
 
+std::string SheetCellText(const host::Value& cell, bool exact)
+{
+    if (cell.kind == host::Value::Kind::Text)
+        return cell.text;
+    return exact && cell.kind == host::Value::Kind::Number ? FormatNumber(cell.number) : ReadableCell(cell);
+}
+
 namespace {
 
 std::string PadLeft(const std::string& text, std::size_t width)
@@ -592,9 +606,7 @@ std::string FormatSheet(const host::Value& cells, const host::Area& area, bool e
         for (std::size_t c = 0; c < columns; ++c) {
             const host::Value& cell = cells.IsArray() ? cells.At(r, c) : cells;
             std::string& text = texts[r * columns + c];
-            text = cell.kind == host::Value::Kind::Text ? cell.text
-                   : exact && cell.kind == host::Value::Kind::Number ? FormatNumber(cell.number)
-                                                                      : ReadableCell(cell);
+            text = SheetCellText(cell, exact);
             widths[c] = std::max(widths[c], text.size());
         }
     }

@@ -24,9 +24,15 @@ inline constexpr std::size_t kSheetRows = 65536;
 inline constexpr std::size_t kSheetColumns = 256;
 inline constexpr std::size_t kCellCharacters = 32767;
 
+// `text` with its ASCII letters in upper case.
+std::string Upper(std::string text);
+
 // One finite number and nothing else: at most one sign, then a digit or a
 // decimal point ("+-2", "inf" and "1e999" are not numbers).
 bool ParseNumber(const std::string& text, double& number);
+
+// Whether `text` ends in `ending`, ignoring the case of ASCII letters.
+bool EndsWithIgnoringCase(const std::string& text, std::string_view ending);
 
 // Whether an argument names a file rather than an inline matrix by its
 // form alone: it holds a path separator or ends in .csv or .txt.
@@ -79,6 +85,10 @@ std::string FormatNumber(double number);
 // A cell for reading: a number to six significant digits, anything else
 // as a sheet shows it.
 std::string ReadableCell(const host::Value& value);
+
+// A cell as a sheet print shows it: a text as it is, a number in its
+// shortest exact form when `exact`, else as ReadableCell shows it.
+std::string SheetCellText(const host::Value& cell, bool exact);
 
 // A value as CSV: one line per row of an array.
 std::string FormatCsv(const host::Value& value);

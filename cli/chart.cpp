@@ -4,7 +4,6 @@
 #include "html.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -55,14 +54,6 @@ std::string Number(double value)
     if (text.back() == '.')
         text.pop_back();
     return text == "-0" ? "0" : text;
-}
-
-// A value as a data attribute: the shortest text that reads back as it.
-std::string Exact(double value)
-{
-    char buffer[32];
-    auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return status == std::errc() ? std::string(buffer, end) : std::string("NaN");
 }
 
 // Splits `text` at blanks into lines no wider than `widest`; a word wider
@@ -243,6 +234,24 @@ struct Scale {
     }
 };
 
+// A point's mark at (x, y), with its values as data attributes.
+void DrawMark(Svg& svg, const Scale& xScale, const Scale& yScale, double x, double y, double radius,
+              const char* colour, const char* extra)
+{
+    svg.Raw() << "<circle class=\"mark\" cx=\"" << Number(xScale.At(x)) << "\" cy=\"" << Number(yScale.At(y))
+              << "\" r=\"" << Number(radius) << "\" data-x=\"" << FormatNumber(x) << "\" data-y=\"" << FormatNumber(y)
+              << "\" fill=\"" << colour << '"' << extra << "/>\n";
+}
+
+// The width of the widest of the ticks' labels.
+double WidestTickLabel(const AxisTicks& ticks)
+{
+    double widest = 0;
+    for (double value : ticks.values)
+        widest = std::max(widest, TextWidth(TickText(value, ticks.digits), kTickSize));
+    return widest;
+}
+
 // Ticks that fit along `length` pixels: the labels' widths (x) or heights
 // (y) with room between.
 AxisTicks TicksThatFit(double low, double high, double length, bool across)
@@ -252,9 +261,7 @@ AxisTicks TicksThatFit(double low, double high, double length, bool across)
         AxisTicks ticks = RoundTicks(low, high, most);
         if (!across || most <= 2)
             return ticks;
-        double widest = 0;
-        for (double value : ticks.values)
-            widest = std::max(widest, TextWidth(TickText(value, ticks.digits), kTickSize));
+        double widest = WidestTickLabel(ticks);
         double spacing = length / static_cast<double>(ticks.values.size() - 1);
         if (widest + 12 <= spacing)
             return ticks;
@@ -462,8 +469,7 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
         if (range.Empty())
             range.Take(0);
         yTicks.push_back(TicksThatFit(range.low, range.high, share, false));
-        for (double value : yTicks.back().values)
-            widestTick = std::max(widestTick, TextWidth(TickText(value, yTicks.back().digits), kTickSize));
+        widestTick = std::max(widestTick, WidestTickLabel(yTicks.back()));
     }
     double left = kEdge + kLabelSize + 10 + widestTick + 8;
     AxisTicks xTicks = TicksThatFit(xRange.low, xRange.high, right - left, true);
@@ -504,20 +510,20 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
             const char* colour = kPalette[colours[p][s] % static_cast<int>(kChartColours)];
             svg.Raw() << "<g class=\"series\" data-name=\"" << XmlText(series.name) << "\">\n";
             if (series.marks == Marks::Lines) {
-                // A value that is no number breaks the line.
+                // A value that is no number breaks the line; a piece of one
+                // point is a small mark.
                 std::string points;
                 std::string values;
                 std::size_t count = 0;
+                double loneX = 0;
+                double loneY = 0;
                 auto flush = [&]() {
                     if (count >= 2)
                         svg.Raw() << "<polyline class=\"line\" points=\"" << points << "\" data-values=\"" << values
                                   << "\" fill=\"none\" stroke=\"" << colour
                                   << "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
                     else if (count == 1)
-                        svg.Raw() << "<circle class=\"mark\" cx=\"" << points.substr(0, points.find(','))
-                                  << "\" cy=\"" << points.substr(points.find(',') + 1) << "\" r=\"2\" data-x=\""
-                                  << values.substr(0, values.find(',')) << "\" data-y=\""
-                                  << values.substr(values.find(',') + 1) << "\" fill=\"" << colour << "\"/>\n";
+                        DrawMark(svg, xScale, yScale, loneX, loneY, 2, colour, "");
                     points.clear();
                     values.clear();
                     count = 0;
@@ -530,7 +536,9 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
                     }
                     points += (count == 0 ? "" : " ") + Number(xScale.At(series.x[k])) + ',' +
                               Number(yScale.At(yValue));
-                    values += (count == 0 ? "" : " ") + Exact(series.x[k]) + ',' + Exact(yValue);
+                    loneX = series.x[k];
+                    loneY = yValue;
+                    values += (count == 0 ? "" : " ") + FormatNumber(series.x[k]) + ',' + FormatNumber(yValue);
                     ++count;
                 }
                 flush();
@@ -539,10 +547,7 @@ bool DrawXyChart(const XyChart& chart, std::string& svgText, std::string& proble
                     double yValue = k < series.y.size() ? series.y[k] : std::nan("");
                     if (!Finite(series.x[k]) || !Finite(yValue))
                         continue;
-                    svg.Raw() << "<circle class=\"mark\" cx=\"" << Number(xScale.At(series.x[k])) << "\" cy=\""
-                              << Number(yScale.At(yValue)) << "\" r=\"" << Number(kMarkRadius) << "\" data-x=\""
-                              << Exact(series.x[k]) << "\" data-y=\"" << Exact(yValue) << "\" fill=\"" << colour
-                              << "\" fill-opacity=\"0.85\"/>\n";
+                    DrawMark(svg, xScale, yScale, series.x[k], yValue, kMarkRadius, colour, " fill-opacity=\"0.85\"");
                 }
             }
             svg.Raw() << "</g>\n";
@@ -612,9 +617,7 @@ bool DrawLevelChart(const LevelChart& chart, std::string& svgText, std::string& 
     double legendWidth = LegendWidth(legend);
     double right = kChartWidth - kEdge - (legendWidth > 0 ? legendWidth + kEdge : 0);
     AxisTicks ticks = TicksThatFit(levels.back(), levels.front(), bottom - top, false);
-    double widestTick = 0;
-    for (double value : ticks.values)
-        widestTick = std::max(widestTick, TextWidth(TickText(value, ticks.digits), kTickSize));
+    double widestTick = WidestTickLabel(ticks);
     double left = kEdge + kLabelSize + 10 + widestTick + 8;
     Scale yScale{ticks.first, ticks.last, bottom, top};
 
@@ -657,7 +660,7 @@ bool DrawLevelChart(const LevelChart& chart, std::string& svgText, std::string& 
         for (std::size_t k = 0; k < group.size(); ++k) {
             double x1 = columnLeft + static_cast<double>(k) * (width + gap);
             svg.Raw() << "<line class=\"level\" x1=\"" << Number(x1) << "\" y1=\"" << Number(at) << "\" x2=\""
-                      << Number(x1 + width) << "\" y2=\"" << Number(at) << "\" data-y=\"" << Exact(group[k])
+                      << Number(x1 + width) << "\" y2=\"" << Number(at) << "\" data-y=\"" << FormatNumber(group[k])
                       << "\" stroke=\"" << kPalette[0] << "\" stroke-width=\"3\"/>\n";
         }
         if (!labelled)
@@ -747,7 +750,8 @@ bool DrawMatrixChart(const MatrixChart& chart, std::string& svgText, std::string
             }
             svg.Raw() << "<rect class=\"cell\" x=\"" << Number(x) << "\" y=\"" << Number(y) << "\" width=\""
                       << Number(cell) << "\" height=\"" << Number(cell) << "\" fill=\"" << fill
-                      << "\" stroke=\"#ffffff\" data-value=\"" << (Finite(value) ? Exact(value) : "none") << "\"/>\n";
+                      << "\" stroke=\"#ffffff\" data-value=\"" << (Finite(value) ? FormatNumber(value) : "none")
+                      << "\"/>\n";
             if (numbers && Finite(value)) {
                 std::string text = TickText(value, 3);
                 for (int digits = 2; digits > 0 && TextWidth(text, kTickSize) > cell - 4; --digits)

@@ -523,12 +523,11 @@ void ModelOnGrid(const std::string& formula, const FitLayout& layout, FitPicture
 {
     std::shared_ptr<host::CompiledFormula> model = host::CompileFormula(kMacroName, formula);
     for (std::size_t j = 0; j < layout.parameters; ++j) {
-        const host::Value cell = Statistic(layout, 0, j);
-        *host::ParameterSlot(*model, j + 1) = cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
+        *host::ParameterSlot(*model, j + 1) = NumberOf(Statistic(layout, 0, j));
     }
     double low = *std::min_element(picture.x.begin(), picture.x.end());
     double high = *std::max_element(picture.x.begin(), picture.x.end());
-    picture.gridX = FineGrid(low, high, 401);
+    picture.gridX = FineGrid(low, high, kGridPoints);
     for (double at : picture.gridX) {
         std::size_t nearest = 0;
         for (std::size_t k = 1; k < picture.x.size(); ++k)
@@ -558,8 +557,7 @@ bool PlotFit(const FitOptions& options, const FitInputs& inputs, const FitLayout
     picture.outcome = OutcomeText(run);
     picture.converged = run.endingIterations < 0;
     for (std::size_t r = 0; r < inputs.x.size(); ++r) {
-        const host::Value& fitted = data.Cell(kOutputRow + r, kParameterColumn);
-        picture.fitted.push_back(fitted.kind == host::Value::Kind::Number ? fitted.number : std::nan(""));
+        picture.fitted.push_back(NumberOf(data.Cell(kOutputRow + r, kParameterColumn)));
     }
     // Six significant digits in the legend, as the sheet shows them.
     auto shortText = [&](std::size_t row, std::size_t j) {
@@ -572,12 +570,8 @@ bool PlotFit(const FitOptions& options, const FitInputs& inputs, const FitLayout
     ModelOnGrid(options.formula, layout, picture);
     std::string svg;
     std::string problem;
-    if (!DrawFitChart(picture, svg, problem) || !WriteChartFile(options.plot, svg, problem)) {
-        errors << "zantiq: no chart: " << problem << '\n';
-        return false;
-    }
-    errors << "zantiq: chart written to " << options.plot << '\n';
-    return true;
+    bool drawn = DrawFitChart(picture, svg, problem);
+    return WriteDrawnChart(drawn, svg, problem, options.plot, errors);
 }
 
 void IterationCount::Note(const std::optional<std::string>& text)

@@ -1,30 +1,15 @@
 #include "function_charts.h"
 
+#include "cells.h"
 #include "chart.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <ostream>
 
 namespace zantiq::cli {
 
 namespace {
-
-// The points of a curve drawn on a fine grid.
-constexpr std::size_t kGridPoints = 401;
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-double NumberOf(const host::Value& cell)
-{
-    return cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
-}
 
 // Every cell row by row, a value that is no number as NaN.
 std::vector<double> Numbers(const host::Value& value)
@@ -274,6 +259,11 @@ bool DrawSpline(host::Host& host, const std::string& name, const std::vector<hos
 
 }  // namespace
 
+double NumberOf(const host::Value& cell)
+{
+    return cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
+}
+
 std::vector<double> FineGrid(double from, double to, std::size_t count)
 {
     std::vector<double> grid;
@@ -310,8 +300,14 @@ bool WriteFunctionChart(host::Host& host, const std::string& function, const std
 {
     std::string svg;
     std::string problem;
-    if (!DrawFunctionChart(host, function, arguments, answer, svg, problem) ||
-        !WriteChartFile(path, svg, problem)) {
+    bool drawn = DrawFunctionChart(host, function, arguments, answer, svg, problem);
+    return WriteDrawnChart(drawn, svg, problem, path, errors);
+}
+
+bool WriteDrawnChart(bool drawn, const std::string& svg, std::string problem, const std::string& path,
+                     std::ostream& errors)
+{
+    if (!drawn || !WriteChartFile(path, svg, problem)) {
         errors << "zantiq: no chart: " << problem << '\n';
         return false;
     }

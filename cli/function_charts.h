@@ -9,6 +9,7 @@
 
 #include "host.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ bool DrawFunctionChart(host::Host& host, const std::string& function, const std:
 bool WriteFunctionChart(host::Host& host, const std::string& function, const std::vector<host::Value>& arguments,
                         const host::Value& answer, const std::string& path, std::ostream& errors);
 
+// A chart drawn (`drawn`, as `svg`) or not (why in `problem`) written to
+// `path`, telling on `errors` where it went ("zantiq: chart written to
+// PATH") or why there is none ("zantiq: no chart: PROBLEM"); false for none.
+bool WriteDrawnChart(bool drawn, const std::string& svg, std::string problem, const std::string& path,
+                     std::ostream& errors);
+
 // What the fit's chart shows.
 struct FitPicture {
     std::string formula;
@@ -41,6 +48,12 @@ struct FitPicture {
     bool converged = true;
 };
 bool DrawFitChart(const FitPicture& fit, std::string& svg, std::string& problem);
+
+// A cell's number; NaN for a cell that holds no number.
+double NumberOf(const host::Value& cell);
+
+// The points of a model's or a fitted curve drawn on a fine grid.
+inline constexpr std::size_t kGridPoints = 401;
 
 // Points from `from` to `to` (both included), `count` of them.
 std::vector<double> FineGrid(double from, double to, std::size_t count);

@@ -3,11 +3,9 @@
 #include "cells.h"
 #include "function_charts.h"
 #include "macros.h"
-#include "module.h"
 #include "script.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -23,16 +21,6 @@ constexpr std::size_t kMostBlockCells = 9 * 65536;
 bool IsKeyword(const std::string& word)
 {
     return word == "x" || word == "y" || word == "y2" || word == "to" || word == "below";
-}
-
-bool EndsWithSvg(const std::string& file)
-{
-    if (file.size() < 5)
-        return false;
-    std::string end = file.substr(file.size() - 4);
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".svg";
 }
 
 std::vector<std::string> SplitNames(const std::string& text)
@@ -120,11 +108,6 @@ bool ReadBlock(const PlotBlock& plot, const host::Workbook& workbook, Block& blo
     return true;
 }
 
-double NumberOf(const host::Value& cell)
-{
-    return cell.kind == host::Value::Kind::Number ? cell.number : std::nan("");
-}
-
 // A formula macro as a line across the x of the chart's series, with its
 // parameters from the block's cells, compiled apart from the macro itself so
 // that drawing leaves the macro's parameter slots as the host keeps them.
@@ -135,11 +118,7 @@ bool ModelCurve(const PlotBlock& plot, const host::Workbook& workbook, const XyC
     std::string sheetName = plot.model.substr(0, bang);
     std::string macroName = plot.model.substr(bang + 1);
     const host::Document* sheet = workbook.Find(sheetName);
-    const host::Macro* macro = nullptr;
-    if (sheet != nullptr)
-        for (const host::Macro& candidate : sheet->Macros())
-            if (host::SameTextIgnoringCase(candidate.name, macroName))
-                macro = &candidate;
+    const host::Macro* macro = sheet != nullptr ? sheet->FindMacro(macroName) : nullptr;
     if (macro == nullptr || macro->formula.empty()) {
         problem = "no formula macro " + plot.model;
         return false;
@@ -183,7 +162,7 @@ bool ModelCurve(const PlotBlock& plot, const host::Workbook& workbook, const XyC
     }
     curve.name = plot.names.empty() ? macroName : plot.names[0];
     curve.marks = Marks::Lines;
-    curve.x = FineGrid(low, high, 401);
+    curve.x = FineGrid(low, high, kGridPoints);
     for (double x : curve.x)
         curve.y.push_back(host::EvaluateFormula(*formula, 0, x));
     return true;
@@ -279,7 +258,8 @@ bool ParsePlot(const std::vector<std::string>& words, PlotRequest& request, std:
         problem = "a plot is written to FILE.svg: to FILE.svg is missing";
         return false;
     }
-    if (!EndsWithSvg(request.file)) {
+    // A name before the .svg, too.
+    if (request.file.size() <= 4 || !EndsWithIgnoringCase(request.file, ".svg")) {
         problem = "a chart is written as an SVG file, whose name ends in .svg: " + request.file;
         return false;
     }
@@ -397,8 +377,7 @@ bool DrawPlot(const PlotRequest& request, const host::Workbook& workbook, std::s
     }
     if (!DrawXyChart(chart, svg, problem))
         return false;
-    summary = std::to_string(seriesCount) + (seriesCount == 1 ? " series, " : " series, ") + std::to_string(points) +
-              (points == 1 ? " point" : " points");
+    summary = std::to_string(seriesCount) + " series, " + std::to_string(points) + (points == 1 ? " point" : " points");
     return true;
 }
 

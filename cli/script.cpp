@@ -3,7 +3,6 @@
 #include "cells.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <set>
 #include <type_traits>
@@ -23,13 +22,6 @@ constexpr std::size_t kMostCells = 65536;
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // One unquoted field as typed into a cell.

@@ -97,20 +97,10 @@ double Clamped(double units)
     return std::isnan(units) ? 0.0 : std::clamp(units, -kFarUnits, kFarUnits);
 }
 
-bool IsButton(int code)
-{
-    return (code >= host::kDefaultOkButton && code <= host::kDefaultCancelButton) || code == host::kHelpButton;
-}
-
-bool IsFrame(int code)
-{
-    return code == host::kGroupBox || code == host::kOptionGroup;
-}
-
 // Whether an item can take the focus.
 bool TakesFocus(int code)
 {
-    return host::IsEditBox(code) || IsButton(code) || code == host::kOptionButton || code == host::kCheckBox;
+    return host::IsEditBox(code) || host::IsButton(code) || code == host::kOptionButton || code == host::kCheckBox;
 }
 
 // A label with its access key underlined: "&" marks the next character,
@@ -149,14 +139,9 @@ std::string LabelHtml(const std::string& text)
 
 std::string ButtonLabel(const host::DialogItem& item)
 {
-    if (!item.text.empty() || !IsButton(item.code))
+    if (!item.text.empty() || !host::IsButton(item.code))
         return item.text;
-    switch (item.code) {
-    case host::kCancelButton:
-    case host::kDefaultCancelButton: return "Cancel";
-    case host::kHelpButton: return "Help";
-    default: return "OK";
-    }
+    return host::DefaultButtonText(item.code);
 }
 
 // A rough width in units of a label, for an item or box without a size.
@@ -177,15 +162,15 @@ Placed Place(const host::DialogItem& item, double nextY, const std::string& labe
     placed.x = item.x ? Clamped(*item.x) : kMarginUnits;
     placed.y = item.y ? Clamped(*item.y) : nextY;
     double defaultHeight = host::IsEditBox(item.code) ? kEditUnits
-                           : IsButton(item.code)      ? kButtonUnits
-                           : IsFrame(item.code)       ? 3 * kLineUnits
-                                                      : kLineUnits;
+                           : host::IsButton(item.code) ? kButtonUnits
+                           : host::IsFrame(item.code)  ? 3 * kLineUnits
+                                                       : kLineUnits;
     placed.height = item.height ? std::max(Clamped(*item.height), 0.0) : defaultHeight;
     if (item.width)
         placed.width = std::max(Clamped(*item.width), 0.0);
     else if (host::IsEditBox(item.code))
         placed.width = kEditWidthUnits;
-    else if (IsFrame(item.code))
+    else if (host::IsFrame(item.code))
         placed.width = std::max(LabelUnits(label) + 6 * kUnitsPerCellWidth, 10 * kUnitsPerCellWidth);
     return placed;
 }
@@ -439,8 +424,8 @@ void SessionPage::AddDialog(const host::DialogBox& box, const host::DialogAction
         labels.push_back(ButtonLabel(item));
         Placed placed = Place(item, nextY, labels.back());
         nextY = placed.y + placed.height;
-        right = std::max(right, placed.x + placed.width.value_or(LabelUnits(labels.back()) +
-                                                                 (IsButton(item.code) ? 4 * kUnitsPerCellWidth : 0)));
+        double buttonFrame = host::IsButton(item.code) ? 4 * kUnitsPerCellWidth : 0;
+        right = std::max(right, placed.x + placed.width.value_or(LabelUnits(labels.back()) + buttonFrame));
         bottom = std::max(bottom, placed.y + placed.height);
         places.push_back(placed);
     }
@@ -481,14 +466,14 @@ void SessionPage::AddDialog(const host::DialogBox& box, const host::DialogAction
         if (host::IsEditBox(item.code)) {
             classes += typed[i] != nullptr ? " edit typed" : " edit";
             inner = "<span class=\"text\">" + EscapeHtml(typed[i] != nullptr ? *typed[i] : item.initial) + "</span>";
-        } else if (IsButton(item.code)) {
+        } else if (host::IsButton(item.code)) {
             classes += " button";
             if (item.code == host::kDefaultOkButton || item.code == host::kDefaultCancelButton)
                 classes += " default";
             if (static_cast<int>(i) == pressed)
                 classes += " pressed";
             inner = "<span class=\"text\">" + LabelHtml(label) + "</span>";
-        } else if (IsFrame(item.code)) {
+        } else if (host::IsFrame(item.code)) {
             classes += " group";
             if (!label.empty())
                 inner = "<span class=\"label\">" + LabelHtml(label) + "</span>";
@@ -545,9 +530,7 @@ void SessionPage::AddSheet(const std::string& document, const host::Area& area, 
             if (wrote)
                 classes += classes.empty() ? "w" : " w";
             // As the transcript's sheets show them: texts as they are.
-            std::string text = cell.kind == host::Value::Kind::Text                 ? cell.text
-                               : exact && cell.kind == host::Value::Kind::Number ? FormatNumber(cell.number)
-                                                                                  : ReadableCell(cell);
+            std::string text = SheetCellText(cell, exact);
             body_ += "<td" + (classes.empty() ? std::string() : " class=\"" + classes + "\"") + ">" +
                      EscapeHtml(text) + "</td>";
         }

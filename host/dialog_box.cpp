@@ -164,28 +164,13 @@ int Cells(std::optional<double> units, double perCell, int otherwise)
     return static_cast<int>(std::floor(std::clamp(*units / perCell, 0.0, kFarAway)));
 }
 
-bool IsButton(int code)
-{
-    return (code >= kDefaultOkButton && code <= kDefaultCancelButton) || code == kHelpButton;
-}
-
-bool IsFrame(int code)
-{
-    return code == kGroupBox || code == kOptionGroup;
-}
-
 // The label of an item as printed; a button without one says what it does.
 std::string LabelOf(const DialogItem& item)
 {
     std::string label = LabelAsShown(item.text);
     if (!label.empty() || !IsButton(item.code))
         return label;
-    switch (item.code) {
-    case kCancelButton:
-    case kDefaultCancelButton: return "Cancel";
-    case kHelpButton: return "Help";
-    default: return "OK";
-    }
+    return DefaultButtonText(item.code);
 }
 
 struct Place {

@@ -41,6 +41,28 @@ inline bool IsOkButton(int code)
     return code == kDefaultOkButton || code == kOkButton;
 }
 
+inline bool IsButton(int code)
+{
+    return (code >= kDefaultOkButton && code <= kDefaultCancelButton) || code == kHelpButton;
+}
+
+inline bool IsFrame(int code)
+{
+    return code == kGroupBox || code == kOptionGroup;
+}
+
+// What a button without a label says: what it does ("OK", "Cancel",
+// "Help").
+inline const char* DefaultButtonText(int code)
+{
+    switch (code) {
+    case kCancelButton:
+    case kDefaultCancelButton: return "Cancel";
+    case kHelpButton: return "Help";
+    default: return "OK";
+    }
+}
+
 // One item row: position and size in dialog units (nothing where the cell
 // is empty), its text with its "&" access-key markers, and its initial
 // value as text (a number in the general format).

@@ -139,7 +139,12 @@ Macro& Document::PlaceMacro(std::string_view name, Macro macro)
 
 Macro* Document::FindMacro(std::string_view name)
 {
-    for (Macro& macro : macros_) {
+    return const_cast<Macro*>(std::as_const(*this).FindMacro(name));
+}
+
+const Macro* Document::FindMacro(std::string_view name) const
+{
+    for (const Macro& macro : macros_) {
         if (SameTextIgnoringCase(macro.name, name))
             return &macro;
     }

@@ -116,7 +116,8 @@ struct Document {
     bool isMacroSheet = false;
     Macro& AddFormulaMacro(std::string_view name, std::string_view formula);
     Macro& AddFunctionMacro(std::string_view name, MacroFunction function);
-    Macro* FindMacro(std::string_view name);
+    Macro* FindMacro(std::string_view name);  // ignoring case
+    const Macro* FindMacro(std::string_view name) const;
     // The macro in the cell (row, column); null when that cell holds none.
     Macro* MacroAt(std::size_t row, std::size_t column);
     const std::deque<Macro>& Macros() const { return macros_; }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders each SVG chart in headless Chromium with chart_check.js and
 # prints what the check found.  Exit code: 0 every chart passed, 1 a chart
-# has a finding, 2 a chart could not be rendered, 77 (a skip) no chromium
-# outside CI (in CI, where the scripts install it, its absence fails).
+# has a finding, 2 a chart could not be rendered, 77 (a skip) no chromium;
+# under scripts/test.sh and in CI, which install it, no chromium fails
+# (exit 1, find_chromium of chromium_flags.sh).
 #   chart_check.sh [--screenshots DIR] CHART.svg...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,21 +13,12 @@ if [ "${1:-}" = "--screenshots" ]; then
   shift 2
   mkdir -p "$shots"
 fi
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
-  if [ -n "${CI:-}" ]; then
-    echo "chart_check: chromium is missing (scripts/setup.sh installs it)" >&2
-    exit 2
-  fi
-  echo "chart_check: SKIPPED: chromium is not installed (apt-get install chromium fonts-dejavu-core)" >&2
-  exit 77
-fi
+source "$here/chromium_flags.sh"
+find_chromium chart_check
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Headless Chromium as root needs --no-sandbox; its profile stays in the
-# temporary folder.
-source "$here/chromium_flags.sh"
-flags=("${chromium_flags[@]}" --user-data-dir="$work/profile")
+# The runs' profiles stay in the temporary folder.
+browser_profiles=$work
 status=0
 for chart in "$@"; do
   page="$work/page.html"
@@ -37,7 +29,7 @@ for chart in "$@"; do
     cat "$here/chart_check.js"
     printf '</script></body></html>\n'
   } >"$page"
-  if ! dom=$(timeout 120 "$browser" "${flags[@]}" --virtual-time-budget=5000 --dump-dom "file://$page" 2>"$work/log"); then
+  if ! dom=$(browser --virtual-time-budget=5000 --dump-dom "file://$page" 2>"$work/log"); then
     echo "chart_check: $chart: chromium failed:" >&2
     cat "$work/log" >&2
     exit 2
@@ -54,7 +46,7 @@ for chart in "$@"; do
   fi
   if [ -n "$shots" ]; then
     name=$(basename "$chart" .svg)
-    timeout 120 "$browser" "${flags[@]}" --screenshot="$shots/$name.png" --window-size=800,500 "file://$(cd "$(dirname "$chart")" && pwd)/$(basename "$chart")" 2>/dev/null || {
+    browser --screenshot="$shots/$name.png" --window-size=800,500 "file://$(cd "$(dirname "$chart")" && pwd)/$(basename "$chart")" 2>/dev/null || {
       echo "chart_check: no screenshot of $chart" >&2
       status=2
     }

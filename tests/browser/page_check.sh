@@ -15,31 +15,15 @@
 #   escape    page_escape.zq's page: its texts that read as markup show as
 #             text and bring no script element
 # Without chromium the case is skipped (exit 77), except under
-# scripts/test.sh, which installs it ($ZANTIQ_BROWSER_REQUIRED), or in CI ($CI).
+# scripts/test.sh, which installs it ($ZANTIQ_BROWSER_REQUIRED), or in CI
+# ($CI), where it fails (find_chromium of chromium_flags.sh).
 set -euo pipefail
 case_name=$1 zantiq=$2 xll=$3 out=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/chromium_flags.sh"
 mkdir -p "$out"
-
-if ! command -v chromium >/dev/null; then
-  if [ -n "${ZANTIQ_BROWSER_REQUIRED:-}${CI:-}" ]; then
-    echo "chromium is not installed (scripts/setup.sh chromium installs it)" >&2
-    exit 1
-  fi
-  echo "skipped: chromium is not installed (scripts/setup.sh chromium installs it)"
-  exit 77
-fi
-
-browser() {
-  # A profile of its own for each run, so that parallel runs do not meet.
-  local profile
-  profile=$(mktemp -d "$out/profile.XXXXXX")
-  timeout 120 chromium "${chromium_flags[@]}" --user-data-dir="$profile" --enable-logging=stderr --v=0 "$@"
-  local status=$?
-  rm -rf "$profile"
-  return $status
-}
+find_chromium page_check
+browser_profiles=$out
 
 fail() {
   echo "FAIL: $*" >&2

@@ -18,14 +18,6 @@ namespace {
 using cli::RoundTicks;
 using cli::TickText;
 
-std::size_t Count(const std::string& text, const std::string& what)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(ChartTicks, AreRoundStepsCoveringTheRange)
 {
     struct Case {
@@ -180,6 +172,7 @@ TEST(PlotStep, RefusesWhatIsNoPlot)
         {"plot A1:B4 bars to a.svg", "a block is followed by its kind, points, lines or levels, not bars"},
         {"plot A1:B4 points", "a plot is written to FILE.svg: to FILE.svg is missing"},
         {"plot A1:B4 points to a.csv", "a chart is written as an SVG file, whose name ends in .svg: a.csv"},
+        {"plot A1:B4 points to .svg", "a chart is written as an SVG file, whose name ends in .svg: .svg"},
         {"plot Z0 points to a.svg", "not a reference in A1 style: Z0"},
         {"plot A1:B4 points y2 r to a.svg", "y2 labels the panel below, and there is none"},
         {"plot A1:B4 points below to a.svg", "below is followed by a block"},
@@ -198,14 +191,7 @@ TEST(PlotStep, RefusesWhatIsNoPlot)
     }
 }
 
-class PlotRun : public FileFolder {
-protected:
-    CommandRun Run(const std::string& text)
-    {
-        std::string path = Write("session.zq", text);
-        return Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " run " + path);
-    }
-};
+class PlotRun : public RunScript {};
 
 TEST_F(PlotRun, WritesTheChartBesideTheScript)
 {

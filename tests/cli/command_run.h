@@ -1,4 +1,5 @@
-// Running the zantiq command from a test, and a folder of files for it.
+// Running the zantiq command from a test, a folder of files for it, session
+// scripts run from that folder, and the occurrences of a text counted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +62,16 @@ inline std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// How often `part` stands in `text`, occurrences not overlapping.
+inline std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + std::max<std::size_t>(part.size(), 1)))
+        ++count;
+    return count;
+}
+
 // A folder of the test's own, removed when the test ends.
 class FileFolder : public ::testing::Test {
 protected:
@@ -86,6 +99,19 @@ protected:
     std::string Read(const std::string& name) const { return ReadFile((folder_ / name).string()); }
 
     std::filesystem::path folder_;
+};
+
+// Session scripts run by "zantiq run" from the test's folder.
+class RunScript : public FileFolder {
+protected:
+    // Runs the script `text`, written to the folder as `name`.
+    CommandRun Run(const std::string& text, const std::string& name = "session.zq")
+    {
+        path_ = Write(name, text);
+        return Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " run " + path_);
+    }
+
+    std::string path_;
 };
 
 }  // namespace zantiq::testing

@@ -11,18 +11,6 @@
 namespace zantiq::testing {
 namespace {
 
-class RunScript : public FileFolder {
-protected:
-    // Runs the script `text`, written to the folder as `name`.
-    CommandRun Run(const std::string& text, const std::string& name = "session.zq")
-    {
-        path_ = Write(name, text);
-        return Zantiq("--xll " + std::string(ZANTIQ_XLL_PATH) + " run " + path_);
-    }
-
-    std::string path_;
-};
-
 TEST_F(RunScript, TheTranscriptShowsEachStep)
 {
     CommandRun run = Run("# documents and cells, without the add-in\r\n"

@@ -18,14 +18,6 @@
 namespace zantiq::testing {
 namespace {
 
-std::size_t Count(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 // The element of the page that starts with `start`, to its first '>'.
 std::string Tag(const std::string& page, const std::string& start)
 {
