@@ -502,8 +502,7 @@ int PrintFit(const host::Host& host, const FitInputs& inputs, const FitLayout& l
     }
     double sum = 0.0;
     for (std::size_t r = 0; r < inputs.x.size(); ++r) {
-        const host::Value& fitted = data.Cell(kOutputRow + r, kParameterColumn);
-        double residual = fitted.kind == host::Value::Kind::Number ? fitted.number - inputs.y[r] : std::nan("");
+        const double residual = NumberOf(data.Cell(kOutputRow + r, kParameterColumn)) - inputs.y[r];
         sum += residual * residual;
     }
     out << "sum of squares: " << FormatNumber(sum) << '\n';
@@ -537,11 +536,10 @@ void ModelOnGrid(const std::string& formula, const FitLayout& layout, FitPicture
     }
 }
 
-}  // namespace
-
 // The fit's chart (--plot): the points, the model on a fine grid, the
 // residuals below, the parameters and the outcome in the legend.  False
-// after printing why there is none.
+// when it could not be drawn or written, after saying why; a fit with no
+// result draws none and says so, its own exit code standing.
 bool PlotFit(const FitOptions& options, const FitInputs& inputs, const FitLayout& layout, const FitRun& run,
              std::ostream& errors)
 {
@@ -573,6 +571,8 @@ bool PlotFit(const FitOptions& options, const FitInputs& inputs, const FitLayout
     bool drawn = DrawFitChart(picture, svg, problem);
     return WriteDrawnChart(drawn, svg, problem, options.plot, errors);
 }
+
+}  // namespace
 
 void IterationCount::Note(const std::optional<std::string>& text)
 {
